@@ -1,0 +1,62 @@
+#include "scene/RunOptions.h"
+
+#include <charconv>
+
+namespace eggfall {
+
+namespace {
+bool ParseCount(const std::string& text, std::int64_t& out) {
+  std::int64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || v < 0) return false;
+  out = v;
+  return true;
+}
+}  // namespace
+
+std::string RunUsage() {
+  return "Usage: eggfall [options]\n"
+         "\n"
+         "Eggfall: catch the eggs, dodge the bombs.\n"
+         "\n"
+         "Options:\n"
+         "  --headless         no window and no sound; fixed 1/60 s frames, as fast as it can\n"
+         "  --frames N         quit through the app's quit path after N frames\n"
+         "  --settings FILE    read the build settings from FILE (see config/eggfall.conf.example)\n"
+         "  --help             show this text\n"
+         "  --version          show the version\n"
+         "\n"
+         "Environment: EGGFALL_SERVER_URL, EGGFALL_SERVER_KEY and EGGFALL_<SETTING> override\n"
+         "the settings file; XDG_DATA_HOME moves the save folder.\n";
+}
+
+std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args, RunOptions& out) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) -> bool {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      out.headless = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return "--frames needs a number of frames";
+      if (!ParseCount(v, out.frames)) return "--frames: '" + v + "' is not a number of frames";
+    } else if (a == "--settings") {
+      if (!value(v)) return "--settings needs a file";
+      out.settingsFile = v;
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
+    } else {
+      return "unknown option '" + a + "' (see --help)";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace eggfall

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eggfall {
+
+/// The runner's command line.
+struct RunOptions {
+  bool headless = false;
+  std::int64_t frames = -1;
+  std::string settingsFile;
+  bool help = false;
+  bool version = false;
+};
+
+/// Parses the arguments after the program name. On a bad flag or value,
+/// returns the message to print (and the caller exits non-zero).
+std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args, RunOptions& out);
+
+/// The text of --help.
+std::string RunUsage();
+
+}  // namespace eggfall

@@ -1,0 +1,54 @@
+#include "scene/Runner.h"
+
+#include <cstdio>
+
+#include "platform/FrameLoop.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Settings.h"
+#include "platform/SystemDevice.h"
+#include "scene/GameScene.h"
+
+namespace eggfall {
+
+int RunGame(const RunOptions& options) {
+  if (options.help) {
+    std::fputs(RunUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("eggfall %s\n", EGGFALL_VERSION);
+    return 0;
+  }
+
+  Log log;
+  Settings settings;
+  if (!options.settingsFile.empty()) {
+    if (auto error = settings.LoadFile(options.settingsFile)) {
+      std::fprintf(stderr, "eggfall: %s\n", error->c_str());
+      return 2;
+    }
+  }
+  settings.ApplyEnvironment();
+  settings.Report(log);
+
+  if (!options.headless) {
+    std::fputs("eggfall: this build has no desktop window yet; run with --headless\n", stderr);
+    return 2;
+  }
+
+  SystemDevice device(log);
+  Services services;
+  services.log = &log;
+  services.device = &device;
+  services.settings = &settings;
+
+  Scene scene(services, BuildGameScene);
+  scene.Load();
+  FrameLoopOptions loop;
+  loop.frames = options.frames;
+  RunHeadless(scene, device, loop);
+  return 0;
+}
+
+}  // namespace eggfall

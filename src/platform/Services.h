@@ -1,0 +1,33 @@
+#pragma once
+
+namespace eggfall {
+
+class Log;
+class Device;
+class Settings;
+class Pointer;
+class WebClient;
+class AudioOutput;
+class LocalNotifications;
+class AdsNetwork;
+class SocialNetwork;
+class GameServicesClient;
+
+/// The platform services a scene runs on, handed in by the backend that runs
+/// it (headless, desktop, or a test). Non-owning: the backend keeps them
+/// alive for as long as the scene. A service the backend does not offer is
+/// null; each interface's header says whether callers must cope with that.
+struct Services {
+  Log* log = nullptr;
+  Device* device = nullptr;
+  const Settings* settings = nullptr;
+  Pointer* pointer = nullptr;
+  WebClient* web = nullptr;
+  AudioOutput* audio = nullptr;
+  LocalNotifications* notifications = nullptr;
+  AdsNetwork* ads = nullptr;
+  SocialNetwork* social = nullptr;
+  GameServicesClient* gameServices = nullptr;
+};
+
+}  // namespace eggfall

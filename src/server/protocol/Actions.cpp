@@ -1,0 +1,79 @@
+#include "server/protocol/Actions.h"
+
+#include <array>
+
+namespace eggfall {
+namespace {
+
+constexpr std::array<Field, 3> kLoginFields{{{kUserIdKey, ValueKind::UserId},
+                                             {kFirstNameKey, ValueKind::Name},
+                                             {kLastNameKey, ValueKind::Name}}};
+constexpr std::array<Field, 2> kUpdateScoreFields{
+    {{kUserIdKey, ValueKind::UserId}, {kScoreKey, ValueKind::Integer}}};
+constexpr std::array<Field, 2> kGetAllScoresFields{
+    {{kStartKey, ValueKind::Integer}, {kLimitKey, ValueKind::Integer}}};
+constexpr std::array<Field, 1> kGetPersonalScoreFields{{{kUserIdKey, ValueKind::UserId}}};
+constexpr std::array<Field, 1> kGetNotificationsFields{{{kTimeKey, ValueKind::TimeText}}};
+constexpr std::array<Field, 3> kReportFields{{{kNotificationUserIdKey, ValueKind::UserId},
+                                              {kNotificationIdKey, ValueKind::Integer},
+                                              {kTimeKey, ValueKind::TimeText}}};
+
+const std::array<ActionSpec, 7> kActions{{
+    {Action::Login, "login", Script::Services, kLoginFields},
+    {Action::UpdateScore, "updateScore", Script::Services, kUpdateScoreFields},
+    {Action::GetAllScores, "getAllScores", Script::Services, kGetAllScoresFields},
+    {Action::GetPersonalScore, "getPersonalScore", Script::Services, kGetPersonalScoreFields},
+    {Action::GetNotifications, "getNotifications", Script::Notifications,
+     kGetNotificationsFields},
+    {Action::NotificationSent, "notificationSent", Script::Notifications, kReportFields},
+    {Action::NotificationClicked, "notificationClicked", Script::Notifications, kReportFields},
+}};
+
+}  // namespace
+
+const ActionSpec& SpecOf(Action action) { return kActions[static_cast<std::size_t>(action)]; }
+
+std::span<const ActionSpec> AllActions() { return kActions; }
+
+const ActionSpec* FindAction(Script script, std::string_view name) {
+  for (const ActionSpec& spec : kActions) {
+    if (spec.script == script && spec.name == name) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view ScriptPath(Script script) {
+  return script == Script::Services ? kServicesScriptPath : kNotificationsScriptPath;
+}
+
+std::optional<Script> FindScript(std::string_view path) {
+  if (path == kServicesScriptPath) {
+    return Script::Services;
+  }
+  if (path == kNotificationsScriptPath) {
+    return Script::Notifications;
+  }
+  return std::nullopt;
+}
+
+std::string PathPrefix(Action action) {
+  const ActionSpec& spec = SpecOf(action);
+  std::string prefix(ScriptPath(spec.script));
+  prefix += "?";
+  prefix += kActionKey;
+  prefix += "=";
+  prefix += spec.name;
+  prefix += KeyFragment(kApiKeyKey);
+  return prefix;
+}
+
+std::string KeyFragment(std::string_view key) {
+  std::string fragment = "&";
+  fragment += key;
+  fragment += "=";
+  return fragment;
+}
+
+}  // namespace eggfall

@@ -1,0 +1,119 @@
+#include "server/protocol/RequestVerifier.h"
+
+#include "server/protocol/ApiPassword.h"
+#include "server/protocol/IntegerText.h"
+#include "server/protocol/RequestBuilder.h"
+
+namespace eggfall {
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Why `value` cannot be the value of `field`, or empty when it can.
+std::string CheckValue(const Field& field, const std::string& value, const ValueLimits& limits) {
+  std::string name = "'" + std::string(field.key) + "'";
+  auto checkText = [&](std::size_t maxBytes, bool allowEmpty) -> std::string {
+    if (!allowEmpty && value.empty()) {
+      return name + " is empty";
+    }
+    if (value.size() > maxBytes) {
+      return name + " longer than " + std::to_string(maxBytes) + " bytes";
+    }
+    if (HasControlCharacter(value)) {
+      return name + " contains control characters";
+    }
+    return {};
+  };
+  switch (field.kind) {
+    case ValueKind::UserId:
+      return checkText(limits.maxUserIdBytes, false);
+    case ValueKind::Name:
+      return checkText(limits.maxNameBytes, true);
+    case ValueKind::TimeText:
+      return checkText(limits.maxTimeTextBytes, false);
+    case ValueKind::Integer: {
+      auto number = ParseCanonicalInteger(value);
+      if (!number) {
+        return name + " is not a 32-bit decimal integer";
+      }
+      if (*number < 0) {
+        return name + " is negative";
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::string& VerifiedRequest::Value(std::string_view key) const {
+  static const std::string kEmpty;
+  if (spec != nullptr) {
+    for (std::size_t i = 0; i < spec->fields.size() && i < values.size(); ++i) {
+      if (spec->fields[i].key == key) {
+        return values[i];
+      }
+    }
+  }
+  return kEmpty;
+}
+
+VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery,
+                              std::string_view sharedKey, const ValueLimits& limits,
+                              const QueryLimits& queryLimits) {
+  VerifiedRequest request;
+  auto refuse = [&request](Verdict verdict, std::string error) {
+    request.verdict = verdict;
+    request.error = std::move(error);
+    request.values.clear();
+    request.integers.clear();
+    return request;
+  };
+
+  ParsedQuery query = ParseQuery(rawQuery, queryLimits);
+  if (!query.ok()) {
+    return refuse(Verdict::BadRequest, query.error);
+  }
+  const std::string* actionName = query.Find(kActionKey);
+  if (actionName == nullptr) {
+    return refuse(Verdict::BadRequest, "missing 'action'");
+  }
+  request.spec = FindAction(script, *actionName);
+  if (request.spec == nullptr) {
+    return refuse(Verdict::BadRequest, "unknown action");
+  }
+  for (const Field& field : request.spec->fields) {
+    const std::string* value = query.Find(field.key);
+    if (value == nullptr) {
+      return refuse(Verdict::BadRequest, "missing '" + std::string(field.key) + "'");
+    }
+    std::string problem = CheckValue(field, *value, limits);
+    if (!problem.empty()) {
+      return refuse(Verdict::BadRequest, problem);
+    }
+    request.values.push_back(*value);
+    if (field.kind == ValueKind::Integer) {
+      request.integers.push_back(*ParseCanonicalInteger(*value));
+    }
+  }
+  const std::string* signature = query.Find(kApiKeyKey);
+  if (signature == nullptr || signature->empty()) {
+    return refuse(Verdict::Forbidden, "missing signature");
+  }
+  std::string expected = ApiPassword(SignedText(request.spec->action, sharedKey, request.values));
+  if (!SignaturesEqual(expected, *signature)) {
+    return refuse(Verdict::Forbidden, "wrong signature");
+  }
+  request.verdict = Verdict::Accepted;
+  return request;
+}
+
+}  // namespace eggfall

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/protocol/Actions.h"
+#include "server/protocol/QueryString.h"
+
+namespace eggfall {
+
+// Size bounds on the values of a request, in bytes of UTF-8.
+struct ValueLimits {
+  std::size_t maxUserIdBytes = 128;
+  std::size_t maxNameBytes = 100;
+  std::size_t maxTimeTextBytes = 64;
+};
+
+enum class Verdict {
+  Accepted,
+  BadRequest,  // malformed, oversized, unknown action, missing or bad value
+  Forbidden,   // missing or wrong signature
+};
+
+struct VerifiedRequest {
+  Verdict verdict = Verdict::BadRequest;
+  std::string error;                     // why it was refused; empty when accepted
+  const ActionSpec* spec = nullptr;      // known once the action name was recognised
+  std::vector<std::string> values;       // decoded, in the action's field order
+  std::vector<std::int32_t> integers;    // the integer fields, in field order
+
+  bool accepted() const { return verdict == Verdict::Accepted; }
+  // The decoded value of `key`; empty when the action has no such field.
+  const std::string& Value(std::string_view key) const;
+};
+
+// Checks one request to `script` the way the game server must before acting
+// on it: the query must parse (see ParseQuery), name an action of this script,
+// carry every field of that action once, with each value well formed (user
+// ids non-empty, texts without control characters and within `limits`,
+// integers in plain decimal and not negative), and carry an "apiKey" equal
+// to the signature of its decoded values under `sharedKey`, compared in
+// constant time. Keys the action does not use are ignored. The shared key
+// never appears in `error`.
+VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery,
+                              std::string_view sharedKey, const ValueLimits& limits = {},
+                              const QueryLimits& queryLimits = {});
+
+}  // namespace eggfall
