@@ -1,0 +1,108 @@
+#include "backend/Leaderboard.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace eggfall::backend {
+
+Leaderboard::Leaderboard(Storage& storage) : storage_(storage) {}
+
+void Leaderboard::Load() {
+  // Listen before reading, so that no change committed during the read is
+  // missed; a change seen twice is harmless (RankIndex::Apply).
+  storage_.WatchOtherWriters([this](const PlayerKey& key) { Apply(key); },
+                             [this] {
+                               std::vector<PlayerKey> keys;
+                               storage_.ForEachRanked(
+                                   [&keys](const PlayerKey& key) { keys.push_back(key); });
+                               std::unique_lock lock(mutex_);
+                               index_.Rebuild(std::move(keys));
+                             });
+  std::vector<PlayerKey> keys;
+  storage_.ForEachRanked([&keys](const PlayerKey& key) { keys.push_back(key); });
+  std::unique_lock lock(mutex_);
+  index_.Rebuild(std::move(keys));
+}
+
+void Leaderboard::Apply(const PlayerKey& key) {
+  std::unique_lock lock(mutex_);
+  index_.Apply(key);
+}
+
+std::int32_t Leaderboard::Login(std::string_view id, std::string_view firstName,
+                                std::string_view lastName) {
+  PlayerChange change = storage_.Login(id, firstName, lastName);
+  if (change.changed) {
+    Apply(change.key);
+  }
+  return change.key.score;
+}
+
+std::int32_t Leaderboard::UpdateScore(std::string_view id, std::int32_t score) {
+  PlayerChange change = storage_.UpdateScore(id, score);
+  if (change.changed) {
+    Apply(change.key);
+  }
+  return change.key.score;
+}
+
+std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
+  std::vector<PlayerKey> keys;
+  std::vector<std::int64_t> ranks;
+  {
+    std::shared_lock lock(mutex_);
+    keys = index_.Page(start, limit);
+    ranks.reserve(keys.size());
+    // Ranks within a page only change where the score changes.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0 && keys[i].score == keys[i - 1].score) {
+        ranks.push_back(ranks.back());
+      } else {
+        ranks.push_back(index_.CountAbove(keys[i].score) + 1);
+      }
+    }
+  }
+  std::vector<std::uint32_t> pids;
+  pids.reserve(keys.size());
+  for (const PlayerKey& key : keys) {
+    pids.push_back(key.pid);
+  }
+  std::unordered_map<std::uint32_t, Player> players;
+  for (Player& player : storage_.PlayersByPid(pids)) {
+    players.emplace(player.key.pid, std::move(player));
+  }
+  std::vector<RankedRow> rows;
+  rows.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto found = players.find(keys[i].pid);
+    if (found == players.end()) {
+      continue;  // cannot happen while players are never deleted
+    }
+    rows.push_back({found->second.id, found->second.firstName, keys[i].score, ranks[i]});
+  }
+  return rows;
+}
+
+std::optional<RankedRow> Leaderboard::OwnLine(std::string_view id) {
+  std::optional<Player> player = storage_.FindPlayer(id);
+  if (!player) {
+    return std::nullopt;
+  }
+  std::shared_lock lock(mutex_);
+  // The index's view of the player, so this line agrees with the page even
+  // while a change from another process is still on its way.
+  PlayerKey key = index_.Find(player->key.pid).value_or(player->key);
+  return RankedRow{player->id, player->firstName, key.score, index_.CountAbove(key.score) + 1};
+}
+
+std::size_t Leaderboard::PlayerCount() const {
+  std::shared_lock lock(mutex_);
+  return index_.size();
+}
+
+std::size_t Leaderboard::IndexBytes() const {
+  std::shared_lock lock(mutex_);
+  return index_.MemoryBytes();
+}
+
+}  // namespace eggfall::backend

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/protocol/TimeUnit.h"
+
+namespace eggfall::backend {
+
+// A storage failure (database unreachable, disk full, corrupt file). The
+// request that met it fails; nothing half-done is kept.
+class StorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where a player stands: the best score and when it was reached. `reachedSeq`
+// grows with every accepted score in the whole database, so among equal scores
+// the smaller one reached it first. `pid` is the storage's compact player key.
+struct PlayerKey {
+  std::uint32_t pid = 0;
+  std::int32_t score = 0;
+  std::int64_t reachedSeq = 0;
+};
+
+struct Player {
+  PlayerKey key;
+  std::string id;
+  std::string firstName;
+  std::string lastName;
+};
+
+// The result of a write that may have moved a player on the leaderboard.
+struct PlayerChange {
+  PlayerKey key;         // the player's entry after the write
+  bool changed = false;  // the player is new or their best score rose
+};
+
+struct Notification {
+  std::int32_t id = 0;
+  std::string titleEn;
+  std::string descEn;
+  std::string titleTr;
+  std::string descTr;
+  TimeUnit unit = TimeUnit::HOURS;
+  std::int32_t delay = 0;
+  std::string smallIcon;
+  std::string largeIcon;
+  bool deletable = true;
+};
+
+enum class ReportKind { Sent, Clicked };
+std::string_view ReportKindName(ReportKind kind);
+
+struct Report {
+  std::int64_t seq = 0;  // assigned by the storage
+  ReportKind kind = ReportKind::Sent;
+  std::string userId;
+  std::int32_t notificationId = 0;
+  std::string timeText;          // as the device sent it
+  std::int64_t receivedAtMs = 0; // the server's clock, ms since 1970 UTC
+};
+
+// The game's data behind one interface. The database is the source of truth;
+// everything in memory is derived from it. Every method is safe to call from
+// many threads at once and throws StorageError when the database fails.
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Creates the player with score 0, or renames an existing one (the score is
+  // kept). The change is `changed` when the player is new.
+  virtual PlayerChange Login(std::string_view id, std::string_view firstName,
+                             std::string_view lastName) = 0;
+
+  // Keeps the better of the stored and the given score; a player never seen
+  // before is created without names. `changed` when the best score rose (or
+  // the player is new); then `reachedSeq` is fresh.
+  virtual PlayerChange UpdateScore(std::string_view id, std::int32_t score) = 0;
+
+  virtual std::optional<Player> FindPlayer(std::string_view id) = 0;
+
+  // The players with these keys, in any order; unknown keys are left out.
+  virtual std::vector<Player> PlayersByPid(std::span<const std::uint32_t> pids) = 0;
+
+  // Every player's key, best first (score down, then reachedSeq up).
+  virtual void ForEachRanked(const std::function<void(const PlayerKey&)>& visit) = 0;
+
+  // Adds a notification; false (and nothing changed) when its id is taken.
+  virtual bool AddNotification(const Notification& notification) = 0;
+  virtual std::vector<Notification> Notifications() = 0;
+  virtual bool RemoveNotification(std::int32_t id) = 0;
+
+  virtual void AddReport(const Report& report) = 0;
+  // The newest `limit` reports, oldest first; all kinds when `kind` is empty.
+  virtual std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) = 0;
+
+  // Asks to hear about leaderboard changes made by other server processes on
+  // the same database. `changed` may be called from another thread, late,
+  // repeatedly and out of order for one player; `lost` is called when changes
+  // may have been missed (the caller should reload). Engines without other
+  // writers do nothing.
+  virtual void WatchOtherWriters(std::function<void(const PlayerKey&)> changed,
+                                 std::function<void()> lost) {
+    (void)changed;
+    (void)lost;
+  }
+};
+
+}  // namespace eggfall::backend
