@@ -43,7 +43,8 @@ int RunGame(const RunOptions& options) {
   services.device = &device;
   services.settings = &settings;
 
-  Scene scene(services, BuildGameScene);
+  GameContext context;  // the game-flow work adds the player record here
+  Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.Load();
   FrameLoopOptions loop;
   loop.frames = options.frames;

@@ -1,0 +1,13 @@
+#include "platform/Scene.h"
+#include "scene/SceneRefs.h"
+
+namespace eggfall {
+
+// Each subsystem's owner adds the lines that point its components at the
+// objects the other builders made.
+void WireScene(Scene& scene, SceneRefs& refs) {
+  (void)scene;
+  (void)refs;
+}
+
+}  // namespace eggfall
