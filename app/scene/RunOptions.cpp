@@ -9,7 +9,8 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
   std::int64_t v = 0;
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || p != end || v < 0) return false;
+  if (ec != std::errc() || p != end || v < 0)
+    return false;
   out = v;
   return true;
 }
@@ -23,7 +24,8 @@ std::string RunUsage() {
          "Options:\n"
          "  --headless         no window and no sound; fixed 1/60 s frames, as fast as it can\n"
          "  --frames N         quit through the app's quit path after N frames\n"
-         "  --settings FILE    read the build settings from FILE (see config/eggfall.conf.example)\n"
+         "  --settings FILE    read the build settings from FILE (see "
+         "config/eggfall.conf.example)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -35,7 +37,8 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) -> bool {
-      if (i + 1 >= args.size()) return false;
+      if (i + 1 >= args.size())
+        return false;
       v = args[++i];
       return true;
     };
@@ -43,10 +46,13 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
     if (a == "--headless") {
       out.headless = true;
     } else if (a == "--frames") {
-      if (!value(v)) return "--frames needs a number of frames";
-      if (!ParseCount(v, out.frames)) return "--frames: '" + v + "' is not a number of frames";
+      if (!value(v))
+        return "--frames needs a number of frames";
+      if (!ParseCount(v, out.frames))
+        return "--frames: '" + v + "' is not a number of frames";
     } else if (a == "--settings") {
-      if (!value(v)) return "--settings needs a file";
+      if (!value(v))
+        return "--settings needs a file";
       out.settingsFile = v;
     } else if (a == "--help" || a == "-h") {
       out.help = true;

@@ -9,17 +9,20 @@ namespace eggfall {
 float AudioMixer::gain() const {
   float db = 0;
   GetFloat("volume", db);
-  if (db <= -80) return 0;
+  if (db <= -80)
+    return 0;
   return std::pow(10.0f, db / 20.0f);
 }
 
 void AudioSource::Play() {
   ++playCount_;
-  if (AudioOutput* out = services().audio) out->Play(*this);
+  if (AudioOutput* out = services().audio)
+    out->Play(*this);
 }
 
 void AudioSource::Stop() {
-  if (AudioOutput* out = services().audio) out->Stop(*this);
+  if (AudioOutput* out = services().audio)
+    out->Stop(*this);
 }
 
 bool AudioSource::isPlaying() const {
@@ -28,15 +31,18 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::Refresh() {
-  if (AudioOutput* out = services().audio) out->Update(*this);
+  if (AudioOutput* out = services().audio)
+    out->Update(*this);
 }
 
 void AudioSource::OnFirstFrame() {
-  if (playOnAwake) Play();
+  if (playOnAwake)
+    Play();
 }
 
 void AudioSource::OnDestroyed() {
-  if (AudioOutput* out = services().audio) out->Forget(*this);
+  if (AudioOutput* out = services().audio)
+    out->Forget(*this);
 }
 
 }  // namespace eggfall

@@ -31,7 +31,8 @@ class AudioMixer final : public ComponentBase<AudioMixer> {
   void SetFloat(const std::string& name, float value) { parameters_[name] = value; }
   bool GetFloat(const std::string& name, float& value) const {
     auto it = parameters_.find(name);
-    if (it == parameters_.end()) return false;
+    if (it == parameters_.end())
+      return false;
     value = it->second;
     return true;
   }

@@ -9,7 +9,8 @@ namespace eggfall {
 Vector2 Camera::screenSize() const {
   Device* d = services().device;
   Vector2 s = d ? d->screenSize() : Vector2{1080, 1920};
-  if (s.x <= 0 || s.y <= 0) s = {1080, 1920};
+  if (s.x <= 0 || s.y <= 0)
+    s = {1080, 1920};
   return s;
 }
 

@@ -18,11 +18,13 @@ class CloneMap {
   /// Replaces `ref` with its copy when it points into the copied tree; leaves
   /// references to objects outside the tree alone.
   void Remap(GameObject*& ref) const {
-    if (auto it = objects_.find(ref); it != objects_.end()) ref = it->second;
+    if (auto it = objects_.find(ref); it != objects_.end())
+      ref = it->second;
   }
   template <class T>
   void Remap(T*& ref) const {
-    if (auto it = components_.find(ref); it != components_.end()) ref = static_cast<T*>(it->second);
+    if (auto it = components_.find(ref); it != components_.end())
+      ref = static_cast<T*>(it->second);
   }
 
  private:

@@ -8,10 +8,13 @@ namespace eggfall {
 std::int64_t RunHeadless(Scene& scene, Device& device, const FrameLoopOptions& options) {
   std::int64_t run = 0;
   while (options.frames < 0 || run < options.frames) {
-    if (device.quitRequested() || scene.hasQuit()) break;
-    if (options.beforeFrame) options.beforeFrame(scene);
+    if (device.quitRequested() || scene.hasQuit())
+      break;
+    if (options.beforeFrame)
+      options.beforeFrame(scene);
     scene.RunFrame(options.frameTime);
-    if (options.afterFrame) options.afterFrame(scene);
+    if (options.afterFrame)
+      options.afterFrame(scene);
     ++run;
   }
   scene.Quit();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CloneMap.h"
 #include "platform/Component.h"
 #include "platform/Transform.h"
 
@@ -61,24 +62,31 @@ class GameObject {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        return t;
     return nullptr;
   }
   /// This object first, then its descendants depth-first.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (T* t = GetComponent<T>()) return t;
+    if (!includeInactive && !activeInHierarchy_)
+      return nullptr;
+    if (T* t = GetComponent<T>())
+      return t;
     for (const auto& ch : children_)
-      if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+      if (T* t = ch->GetComponentInChildren<T>(includeInactive))
+        return t;
     return nullptr;
   }
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy_) return;
+    if (!includeInactive && !activeInHierarchy_)
+      return;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (const auto& ch : children_) ch->GetComponentsInChildren(out, includeInactive);
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        out.push_back(t);
+    for (const auto& ch : children_)
+      ch->GetComponentsInChildren(out, includeInactive);
   }
   std::size_t componentCount() const { return components_.size(); }
   Component& component(std::size_t i) const { return *components_[i]; }

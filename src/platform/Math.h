@@ -42,12 +42,17 @@ struct Color {
 
 /// Moves `current` toward `target` by at most `maxDelta`, never overshooting.
 inline float MoveTowards(float current, float target, float maxDelta) {
-  if (std::fabs(target - current) <= maxDelta) return target;
+  if (std::fabs(target - current) <= maxDelta)
+    return target;
   return current + (target > current ? maxDelta : -maxDelta);
 }
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 }  // namespace eggfall

@@ -30,12 +30,14 @@ class ScriptedPointer final : public Pointer {
 
   void Press(Vector2 at) {
     position_ = at;
-    if (!held_) pendingPress_ = true;
+    if (!held_)
+      pendingPress_ = true;
     held_ = true;
   }
   void MoveTo(Vector2 at) { position_ = at; }
   void Release() {
-    if (held_) pendingRelease_ = true;
+    if (held_)
+      pendingRelease_ = true;
     held_ = false;
   }
   /// Call once before each frame.

@@ -69,11 +69,16 @@ class Routine {
     /// True while the current wait still holds.
     bool Waiting(const FrameTime& now) {
       switch (waitKind) {
-        case WaitKind::None: return false;
-        case WaitKind::NextFrame: return false;
-        case WaitKind::GameTime: return now.time < waitUntil;
-        case WaitKind::RealTime: return now.realtimeSinceStartup < waitUntil;
-        case WaitKind::Condition: return condition->KeepWaiting(now);
+        case WaitKind::None:
+          return false;
+        case WaitKind::NextFrame:
+          return false;
+        case WaitKind::GameTime:
+          return now.time < waitUntil;
+        case WaitKind::RealTime:
+          return now.realtimeSinceStartup < waitUntil;
+        case WaitKind::Condition:
+          return condition->KeepWaiting(now);
       }
       return false;
     }
@@ -100,7 +105,8 @@ class Routine {
  private:
   explicit Routine(Handle h) : handle_(h) {}
   void Reset() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
     handle_ = {};
   }
   Handle handle_;

@@ -14,7 +14,9 @@ RoutineScheduler::RoutineScheduler(const FrameTime& time, Log& log) : time_(time
   running_.reserve(16);
 }
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+  StopAll();
+}
 
 bool RoutineScheduler::IsRunning(Routine::Handle h) const {
   return std::find(running_.begin(), running_.end(), h.address()) != running_.end();
@@ -40,7 +42,8 @@ bool RoutineScheduler::Step(Routine::Handle h) {
 }
 
 RoutineId RoutineScheduler::Start(Component& owner, Routine routine) {
-  if (!routine) return {};
+  if (!routine)
+    return {};
   Routine::Handle h = routine.Release();
   if (!owner.gameObject().activeInHierarchy()) {
     log_.Warning("A routine could not be started because the object '" + owner.gameObject().name() +
@@ -57,8 +60,10 @@ RoutineId RoutineScheduler::Start(Component& owner, Routine routine) {
   // The first step may have started more routines and grown the vector.
   Entry& e = entries_[index];
   if (!alive || e.dead) {
-    if (!e.dead) e.dead = true;
-    if (e.handle) e.handle.destroy();
+    if (!e.dead)
+      e.dead = true;
+    if (e.handle)
+      e.handle.destroy();
     e.handle = {};
     compactPending_ = true;
     return {};
@@ -67,7 +72,8 @@ RoutineId RoutineScheduler::Start(Component& owner, Routine routine) {
 }
 
 void RoutineScheduler::Kill(Entry& e) {
-  if (e.dead) return;
+  if (e.dead)
+    return;
   e.dead = true;
   compactPending_ = true;
   if (e.handle && !IsRunning(e.handle)) {
@@ -78,31 +84,38 @@ void RoutineScheduler::Kill(Entry& e) {
 
 void RoutineScheduler::Stop(RoutineId id) {
   for (auto& e : entries_)
-    if (e.id == id) Kill(e);
+    if (e.id == id)
+      Kill(e);
 }
 
 void RoutineScheduler::StopAllOf(const Component& owner) {
   for (auto& e : entries_)
-    if (e.owner == &owner) Kill(e);
+    if (e.owner == &owner)
+      Kill(e);
 }
 
 void RoutineScheduler::StopAll() {
-  for (auto& e : entries_) Kill(e);
-  if (running_.empty()) entries_.clear();
+  for (auto& e : entries_)
+    Kill(e);
+  if (running_.empty())
+    entries_.clear();
 }
 
 void RoutineScheduler::ResumeAll() {
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (entries_[i].dead) continue;
+    if (entries_[i].dead)
+      continue;
     Routine::Handle h = entries_[i].handle;
-    if (h.promise().Waiting(time_)) continue;
+    if (h.promise().Waiting(time_))
+      continue;
     h.promise().waitKind = Routine::WaitKind::None;
     const bool alive = Step(h);
     Entry& e = entries_[i];  // re-read: the step may have grown the vector
     if (!alive || e.dead) {
       e.dead = true;
-      if (e.handle) e.handle.destroy();
+      if (e.handle)
+        e.handle.destroy();
       e.handle = {};
       compactPending_ = true;
     }

@@ -14,19 +14,22 @@ Scene::Scene(Services services, Builder firstScene)
 }
 
 Scene::~Scene() {
-  if (!quit_) UnloadAll(true);
+  if (!quit_)
+    UnloadAll(true);
 }
 
 void Scene::Load() {
   building_ = true;
-  if (builder_) builder_(*this);
+  if (builder_)
+    builder_(*this);
   building_ = false;
   loaded_ = true;
   CreatePending();
 }
 
 void Scene::CreateComponent(Component& c) {
-  if (c.created_ || c.destroyed_) return;
+  if (c.created_ || c.destroyed_)
+    return;
   c.created_ = true;
   c.OnCreate();
   c.RefreshLive();
@@ -34,7 +37,8 @@ void Scene::CreateComponent(Component& c) {
 
 void Scene::CreatePending() {
   // Creation may add components; they join the end of the list.
-  for (std::size_t i = 0; i < pendingCreate_.size(); ++i) CreateComponent(*pendingCreate_[i]);
+  for (std::size_t i = 0; i < pendingCreate_.size(); ++i)
+    CreateComponent(*pendingCreate_[i]);
   pendingCreate_.clear();
 }
 
@@ -73,7 +77,8 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
     components_.push_back(cc.get());
     copy.components_.push_back(std::move(cc));
   }
-  for (const auto& ch : original.children_) CopyTree(*ch, &copy, map, made);
+  for (const auto& ch : original.children_)
+    CopyTree(*ch, &copy, map, made);
   return copy;
 }
 
@@ -85,9 +90,11 @@ GameObject& Scene::Instantiate(const GameObject& original, Vector3 position, flo
   copy.name_ += "(Clone)";
   copy.transform_.SetPosition(position);
   copy.transform_.SetRotation(rotation);
-  for (Component* c : made) c->RemapReferences(map);
+  for (Component* c : made)
+    c->RemapReferences(map);
   if (loaded_ && !building_) {
-    for (Component* c : made) CreateComponent(*c);
+    for (Component* c : made)
+      CreateComponent(*c);
   } else {
     pendingCreate_.insert(pendingCreate_.end(), made.begin(), made.end());
   }
@@ -95,10 +102,12 @@ GameObject& Scene::Instantiate(const GameObject& original, Vector3 position, flo
 }
 
 void Scene::Destroy(GameObject& object) {
-  if (object.destroyRequested_) return;
+  if (object.destroyRequested_)
+    return;
   std::function<void(GameObject&)> mark = [&](GameObject& o) {
     o.destroyRequested_ = true;
-    for (const auto& ch : o.children_) mark(*ch);
+    for (const auto& ch : o.children_)
+      mark(*ch);
   };
   mark(object);
   pendingDestroy_.push_back(&object);
@@ -106,23 +115,28 @@ void Scene::Destroy(GameObject& object) {
 
 void Scene::KeepAcrossLoads(GameObject& object) {
   GameObject* root = &object;
-  while (root->parent_) root = root->parent_;
-  if (root != &object) log().Warning("Only root objects can be kept across loads; keeping its root");
+  while (root->parent_)
+    root = root->parent_;
+  if (root != &object)
+    log().Warning("Only root objects can be kept across loads; keeping its root");
   root->keptAcrossLoads_ = true;
 }
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject& object) {
-  auto it = std::find_if(roots_.begin(), roots_.end(),
-                         [&](const auto& p) { return p.get() == &object; });
-  if (it == roots_.end()) return nullptr;
+  auto it =
+      std::find_if(roots_.begin(), roots_.end(), [&](const auto& p) { return p.get() == &object; });
+  if (it == roots_.end())
+    return nullptr;
   std::unique_ptr<GameObject> owned = std::move(*it);
   roots_.erase(it);
   return owned;
 }
 
-void Scene::AddRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
+void Scene::AddRoot(std::unique_ptr<GameObject> object) {
+  roots_.push_back(std::move(object));
+}
 
-void Scene::TearDown(GameObject& object) {
+void Scene::DisableTree(GameObject& object) {
   for (std::size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
     routines_.StopAllOf(c);
@@ -131,15 +145,32 @@ void Scene::TearDown(GameObject& object) {
       c.OnDisable();
     }
   }
-  for (std::size_t i = 0; i < object.children_.size(); ++i) TearDown(*object.children_[i]);
+  for (std::size_t i = 0; i < object.children_.size(); ++i)
+    DisableTree(*object.children_[i]);
+}
+
+void Scene::DestroyTree(GameObject& object) {
   for (std::size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
-    if (c.destroyed_) continue;
+    if (c.destroyed_)
+      continue;
     c.destroyed_ = true;
-    if (c.created_) c.OnDestroyed();
-    routines_.StopAllOf(c);  // OnDestroyed may not start routines that outlive it
+    c.live_ = false;
+    if (c.created_)
+      c.OnDestroyed();
+    routines_.StopAllOf(c);  // a routine started in OnDestroyed must not outlive it
   }
-  componentsRemoved_ = true;
+  for (std::size_t i = 0; i < object.children_.size(); ++i)
+    DestroyTree(*object.children_[i]);
+}
+
+void Scene::TearDown(const std::vector<GameObject*>& objects) {
+  // Every object hears OnDisable before any hears OnDestroyed, so a
+  // component saving on disable still sees the others intact.
+  for (GameObject* o : objects)
+    DisableTree(*o);
+  for (GameObject* o : objects)
+    DestroyTree(*o);
 }
 
 void Scene::CommitDestroys() {
@@ -149,10 +180,11 @@ void Scene::CommitDestroys() {
     // Children of a destroyed object go with it.
     std::erase_if(batch, [](GameObject* o) {
       for (GameObject* p = o->parent_; p; p = p->parent_)
-        if (p->destroyRequested_) return true;
+        if (p->destroyRequested_)
+          return true;
       return false;
     });
-    for (GameObject* o : batch) TearDown(*o);
+    TearDown(batch);
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
     std::erase_if(pendingCreate_, [](Component* c) { return c->destroyed_; });
     for (GameObject* o : batch) {
@@ -164,11 +196,13 @@ void Scene::CommitDestroys() {
 }
 
 void Scene::UnloadAll(bool includeKept) {
-  for (auto& s : systems_) s->OnSceneUnload(*this);
+  for (auto& s : systems_)
+    s->OnSceneUnload(*this);
   std::vector<GameObject*> doomed;
   for (const auto& r : roots_)
-    if (includeKept || !r->keptAcrossLoads_) doomed.push_back(r.get());
-  for (GameObject* o : doomed) TearDown(*o);
+    if (includeKept || !r->keptAcrossLoads_)
+      doomed.push_back(r.get());
+  TearDown(doomed);
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingCreate_, [](Component* c) { return c->destroyed_; });
   pendingDestroy_.clear();
@@ -180,27 +214,35 @@ void Scene::UnloadAll(bool includeKept) {
 
 GameObject* Scene::Find(std::string_view name) const {
   std::function<GameObject*(GameObject&)> walk = [&](GameObject& o) -> GameObject* {
-    if (!o.activeInHierarchy_) return nullptr;
-    if (o.name_ == name) return &o;
+    if (!o.activeInHierarchy_)
+      return nullptr;
+    if (o.name_ == name)
+      return &o;
     for (const auto& ch : o.children_)
-      if (GameObject* g = walk(*ch)) return g;
+      if (GameObject* g = walk(*ch))
+        return g;
     return nullptr;
   };
   for (const auto& r : roots_)
-    if (GameObject* g = walk(*r)) return g;
+    if (GameObject* g = walk(*r))
+      return g;
   return nullptr;
 }
 
 namespace {
 void CollectTagged(GameObject& o, std::string_view tag, std::vector<GameObject*>& out) {
-  if (!o.activeInHierarchy()) return;
-  if (o.tag() == tag) out.push_back(&o);
-  for (std::size_t i = 0; i < o.childCount(); ++i) CollectTagged(o.child(i), tag, out);
+  if (!o.activeInHierarchy())
+    return;
+  if (o.tag() == tag)
+    out.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    CollectTagged(o.child(i), tag, out);
 }
 }  // namespace
 
 void Scene::FindObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
-  for (const auto& r : roots_) CollectTagged(*r, tag, out);
+  for (const auto& r : roots_)
+    CollectTagged(*r, tag, out);
 }
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
@@ -209,10 +251,13 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
   return found.empty() ? nullptr : found.front();
 }
 
-void Scene::AddSystem(std::unique_ptr<SceneSystem> system) { systems_.push_back(std::move(system)); }
+void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
+  systems_.push_back(std::move(system));
+}
 
 void Scene::RunFrame(float unscaledDelta) {
-  if (quit_) return;
+  if (quit_)
+    return;
   time_.unscaledDeltaTime = unscaledDelta;
   time_.deltaTime = unscaledDelta * time_.timeScale;
   time_.time += time_.deltaTime;
@@ -227,18 +272,21 @@ void Scene::RunFrame(float unscaledDelta) {
       c->OnFirstFrame();
     }
   }
-  for (auto& s : systems_) s->Step(*this);
+  for (auto& s : systems_)
+    s->Step(*this);
 
   n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->live_ && c->started_) c->OnFrame();
+    if (c->live_ && c->started_)
+      c->OnFrame();
   }
   routines_.ResumeAll();
   n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->live_ && c->started_) c->OnLateFrame();
+    if (c->live_ && c->started_)
+      c->OnLateFrame();
   }
 
   CommitDestroys();
@@ -246,7 +294,8 @@ void Scene::RunFrame(float unscaledDelta) {
     reloadRequested_ = false;
     UnloadAll(false);
     building_ = true;
-    if (builder_) builder_(*this);
+    if (builder_)
+      builder_(*this);
     building_ = false;
     CreatePending();
   }
@@ -255,27 +304,32 @@ void Scene::RunFrame(float unscaledDelta) {
 void Scene::DispatchTriggerContact(GameObject& self, GameObject& other) {
   for (std::size_t i = 0; i < self.components_.size(); ++i) {
     Component& c = *self.components_[i];
-    if (c.live_) c.OnTriggerContact(other);
+    if (c.live_)
+      c.OnTriggerContact(other);
   }
 }
 
 void Scene::AppPause(bool paused) {
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (components_[i]->live_) components_[i]->OnAppPause(paused);
+    if (components_[i]->live_)
+      components_[i]->OnAppPause(paused);
 }
 
 void Scene::AppFocus(bool focused) {
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (components_[i]->live_) components_[i]->OnAppFocus(focused);
+    if (components_[i]->live_)
+      components_[i]->OnAppFocus(focused);
 }
 
 void Scene::Quit() {
-  if (quit_) return;
+  if (quit_)
+    return;
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (components_[i]->live_) components_[i]->OnAppQuit();
+    if (components_[i]->live_)
+      components_[i]->OnAppQuit();
   CommitDestroys();
   UnloadAll(true);
   quit_ = true;

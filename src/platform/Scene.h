@@ -64,7 +64,8 @@ class Scene {
   template <class T>
   T* FindComponent() const {
     for (const auto& root : roots_)
-      if (T* t = root->GetComponentInChildren<T>()) return t;
+      if (T* t = root->GetComponentInChildren<T>())
+        return t;
     return nullptr;
   }
 
@@ -95,7 +96,8 @@ class Scene {
   template <class T>
   T* GetSystem() const {
     for (const auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.get()))
+        return t;
     return nullptr;
   }
 
@@ -114,7 +116,9 @@ class Scene {
   void CreatePending();
   void CommitDestroys();
   void DestroyNow(GameObject& object);
-  void TearDown(GameObject& object);
+  void DisableTree(GameObject& object);
+  void DestroyTree(GameObject& object);
+  void TearDown(const std::vector<GameObject*>& objects);
   void UnloadAll(bool includeKept);
   std::unique_ptr<GameObject> TakeRoot(GameObject& object);
   void AddRoot(std::unique_ptr<GameObject> object);

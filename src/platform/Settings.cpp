@@ -12,7 +12,8 @@ namespace eggfall {
 namespace {
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
+  if (b == std::string::npos)
+    return "";
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
 }
@@ -44,21 +45,24 @@ const std::map<std::string, std::string Settings::*>& Settings::Keys() {
 
 bool Settings::Set(const std::string& key, const std::string& value) {
   auto it = Keys().find(key);
-  if (it == Keys().end()) return false;
+  if (it == Keys().end())
+    return false;
   this->*(it->second) = value;
   return true;
 }
 
 std::optional<std::string> Settings::LoadFile(const std::string& path) {
   std::ifstream in(path);
-  if (!in) return "cannot read settings file " + path;
+  if (!in)
+    return "cannot read settings file " + path;
   Settings staged = *this;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
     const std::string t = Trim(line);
-    if (t.empty() || t[0] == '#') continue;
+    if (t.empty() || t[0] == '#')
+      continue;
     const auto eq = t.find('=');
     if (eq == std::string::npos)
       return path + ":" + std::to_string(number) + ": expected key = value";
@@ -75,7 +79,8 @@ void Settings::ApplyEnvironment() {
     std::string name = "EGGFALL_" + key;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (const char* v = std::getenv(name.c_str())) this->*member = v;
+    if (const char* v = std::getenv(name.c_str()))
+      this->*member = v;
   }
 }
 

@@ -17,7 +17,8 @@ SystemDevice::SystemDevice(Log& log)
 
 std::string SystemDevice::DefaultDataPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/eggfall";
+  if (xdg && *xdg)
+    return std::string(xdg) + "/eggfall";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/.local/share/eggfall";
 }
@@ -33,20 +34,22 @@ std::string SystemDevice::LanguageFromEnvironment() {
     }
   }
   static const std::pair<const char*, const char*> languages[] = {
-      {"tr", "Turkish"}, {"en", "English"}, {"de", "German"},  {"fr", "French"},
+      {"tr", "Turkish"}, {"en", "English"}, {"de", "German"},     {"fr", "French"},
       {"es", "Spanish"}, {"it", "Italian"}, {"pt", "Portuguese"}, {"ru", "Russian"},
-      {"nl", "Dutch"},   {"pl", "Polish"},  {"ja", "Japanese"}, {"zh", "Chinese"},
+      {"nl", "Dutch"},   {"pl", "Polish"},  {"ja", "Japanese"},   {"zh", "Chinese"},
       {"ko", "Korean"},  {"ar", "Arabic"}};
   const std::string code = locale.substr(0, locale.find_first_of("_.@"));
   for (const auto& [c, name] : languages)
-    if (code == c) return name;
+    if (code == c)
+      return name;
   return "English";
 }
 
 void SystemDevice::OpenUrl(const std::string& url) {
   log_.Info("Opening " + url);
   openedUrls_.push_back(url);
-  if (!openForReal_) return;
+  if (!openForReal_)
+    return;
   // Spawn without a shell so the address cannot become a command.
   pid_t pid = fork();
   if (pid == 0) {
@@ -67,7 +70,7 @@ LocalDateTime SystemDevice::localNow() const {
   localtime_r(&t, &tm);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
           tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
 }
 

@@ -9,7 +9,8 @@ namespace eggfall {
 
 namespace {
 Vector2 Rotate(Vector2 v, float degrees) {
-  if (degrees == 0) return v;
+  if (degrees == 0)
+    return v;
   const float r = degrees * std::numbers::pi_v<float> / 180.0f;
   const float c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
@@ -62,7 +63,8 @@ void Transform::SetRotation(float worldDegrees) {
 
 Vector3 Transform::lossyScale() const {
   const Transform* p = parent();
-  if (!p) return localScale_;
+  if (!p)
+    return localScale_;
   Vector3 ps = p->lossyScale();
   return {ps.x * localScale_.x, ps.y * localScale_.y, ps.z * localScale_.z};
 }

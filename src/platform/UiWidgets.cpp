@@ -5,11 +5,13 @@
 namespace eggfall {
 
 void UiButton::Click() {
-  if (!interactable || !isActiveAndEnabled()) return;
+  if (!interactable || !isActiveAndEnabled())
+    return;
   // An action may change this button's list (a screen rebuilding itself).
   const auto actions = onClick;
   for (const auto& action : actions)
-    if (action) action();
+    if (action)
+      action();
 }
 
 void AnimationPlayer::Play() {
@@ -19,7 +21,8 @@ void AnimationPlayer::Play() {
 }
 
 void AnimationPlayer::OnFrame() {
-  if (!playing_) return;
+  if (!playing_)
+    return;
   progress_ += length > 0 ? time().unscaledDeltaTime / length : 1;
   if (progress_ >= 1) {
     progress_ = 1;

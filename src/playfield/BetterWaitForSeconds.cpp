@@ -45,13 +45,15 @@ BetterWaitForSeconds::RealPools() {
 }
 
 bool BetterWaitForSeconds::WaitForSeconds::KeepWaiting(const FrameTime& now) {
-  if (now.time < waitUntil) return true;
+  if (now.time < waitUntil)
+    return true;
   BetterWaitForSeconds::Pool(*this);
   return false;
 }
 
 bool BetterWaitForSeconds::WaitForSecondsRealtime::KeepWaiting(const FrameTime& now) {
-  if (now.realtimeSinceStartup < waitUntil) return true;
+  if (now.realtimeSinceStartup < waitUntil)
+    return true;
   BetterWaitForSeconds::Pool(*this);
   return false;
 }
@@ -70,7 +72,9 @@ BetterWaitForSeconds::WaitForSecondsRealtime& BetterWaitForSeconds::WaitRealtime
 
 // The stacks only grow when more objects exist than they can hold, which is
 // when a wait made because the stack was empty comes back.
-void BetterWaitForSeconds::Pool(WaitForSeconds& instance) { GamePools().stack.push_back(&instance); }
+void BetterWaitForSeconds::Pool(WaitForSeconds& instance) {
+  GamePools().stack.push_back(&instance);
+}
 
 void BetterWaitForSeconds::Pool(WaitForSecondsRealtime& instance) {
   RealPools().stack.push_back(&instance);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eggfall {
+
+/// The folders and files the game keeps on the device. Every operation
+/// returns at once with its outcome; none throws. Operations that can fail
+/// return the reason as text (empty optional = success), ready for the log.
+class FileSystem {
+ public:
+  /// `folder` + the platform's path separator + `name`.
+  static std::string Join(std::string_view folder, std::string_view name);
+
+  static bool DirectoryExists(const std::string& path);
+  static bool FileExists(const std::string& path);
+
+  /// Creates the folder and any missing parents; an existing folder is fine.
+  static std::optional<std::string> CreateDirectory(const std::string& path);
+
+  /// Reads the whole file into `out`. Files larger than `maxBytes` are
+  /// refused rather than read, so a damaged or hostile file cannot exhaust
+  /// memory.
+  static std::optional<std::string> ReadFile(const std::string& path, std::string& out,
+                                             std::size_t maxBytes = 16u << 20);
+
+  /// Replaces the file's content so that, whatever happens meanwhile (the
+  /// process killed, the power lost, the disk full), the file afterwards
+  /// holds either its old content or all of `bytes`, never a mix or nothing.
+  /// The bytes go to a temporary file in the same folder, reach the disk,
+  /// and the temporary file is renamed over `path`; the folder is then
+  /// flushed too so the rename itself survives a power loss. On failure the
+  /// old file is untouched and the temporary file removed.
+  static std::optional<std::string> WriteFileAtomic(const std::string& path,
+                                                    std::string_view bytes);
+
+  /// The temporary file `WriteFileAtomic` writes before the rename.
+  static std::string TemporaryPathFor(const std::string& path);
+};
+
+}  // namespace eggfall
