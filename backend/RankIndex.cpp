@@ -117,8 +117,8 @@ void RankIndex::Rebuild(std::vector<PlayerKey> players) {
       continue;  // a duplicate pid would corrupt the tree; keep the first
     }
     std::uint32_t index = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({p.reachedSeq, p.score, p.pid, kNone, kNone, 1,
-                      static_cast<std::uint32_t>(random_())});
+    nodes_.push_back(
+        {p.reachedSeq, p.score, p.pid, kNone, kNone, 1, static_cast<std::uint32_t>(random_())});
     nodeOfPid_[p.pid] = index;
     std::uint32_t last = kNone;
     while (!spine.empty() && nodes_[spine.back()].priority < nodes_[index].priority) {

@@ -60,9 +60,7 @@ class RankIndex {
   };
 
   bool Before(const Node& a, const Node& b) const;
-  std::uint32_t SizeOf(std::uint32_t node) const {
-    return node == kNone ? 0 : nodes_[node].size;
-  }
+  std::uint32_t SizeOf(std::uint32_t node) const { return node == kNone ? 0 : nodes_[node].size; }
   void Update(std::uint32_t node);
   // Splits `tree` into the nodes ordered before `pivot` and the rest.
   void Split(std::uint32_t tree, const Node& pivot, std::uint32_t& before, std::uint32_t& rest);

@@ -63,8 +63,8 @@ struct Report {
   ReportKind kind = ReportKind::Sent;
   std::string userId;
   std::int32_t notificationId = 0;
-  std::string timeText;          // as the device sent it
-  std::int64_t receivedAtMs = 0; // the server's clock, ms since 1970 UTC
+  std::string timeText;           // as the device sent it
+  std::int64_t receivedAtMs = 0;  // the server's clock, ms since 1970 UTC
 };
 
 // The game's data behind one interface. The database is the source of truth;
@@ -89,7 +89,7 @@ class Storage {
   // The players with these keys, in any order; unknown keys are left out.
   virtual std::vector<Player> PlayersByPid(std::span<const std::uint32_t> pids) = 0;
 
-  // Every player's key, best first (score down, then reachedSeq up).
+  // Every player's key, in no particular order.
   virtual void ForEachRanked(const std::function<void(const PlayerKey&)>& visit) = 0;
 
   // Adds a notification; false (and nothing changed) when its id is taken.

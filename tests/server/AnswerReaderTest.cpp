@@ -13,9 +13,9 @@ TEST(AnswerReader, TextReadsKeepTheCharactersThatStandInTheAnswer) {
     const char* key;
     const char* text;
   };
-  const Case cases[] = {{"s", "007"}, {"i", "-12"},  {"f", "1.50"}, {"e", "1e2"},
-                        {"t", "true"}, {"n", "null"}, {"o", ""},     {"absent", ""},
-                        {"big", "12345678901234567890123"}};
+  const Case cases[] = {{"s", "007"}, {"i", "-12"},   {"f", "1.50"},
+                        {"e", "1e2"}, {"t", "true"},  {"n", "null"},
+                        {"o", ""},    {"absent", ""}, {"big", "12345678901234567890123"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ReadText(*answer, c.key), c.text) << c.key;
   }

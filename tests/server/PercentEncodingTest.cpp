@@ -40,16 +40,16 @@ TEST(IsValidUtf8, TellsWellFormedFromMalformed) {
   };
   const Case cases[] = {
       {"plain", true},
-      {"\xc3\xa7", true},              // ç
-      {"\xe2\x82\xac", true},          // €
-      {"\xf0\x9f\xa5\x9a", true},      // egg emoji
-      {"\xc3", false},                 // truncated
-      {"\xc0\xaf", false},             // overlong "/"
-      {"\xe0\x80\xaf", false},         // overlong three-byte
-      {"\xed\xa0\x80", false},         // surrogate
-      {"\xf4\x90\x80\x80", false},     // above U+10FFFF
+      {"\xc3\xa7", true},           // ç
+      {"\xe2\x82\xac", true},       // €
+      {"\xf0\x9f\xa5\x9a", true},   // egg emoji
+      {"\xc3", false},              // truncated
+      {"\xc0\xaf", false},          // overlong "/"
+      {"\xe0\x80\xaf", false},      // overlong three-byte
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
       {"\xff", false},
-      {"a\x80", false},                // lone continuation
+      {"a\x80", false},  // lone continuation
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;

@@ -73,7 +73,8 @@ TEST(VerifyRequest, MalformedRequestsAreBadEvenWhenCorrectlySigned) {
   const Case cases[] = {
       {"no action", Script::Services, "apiKey=x&userId=u"},
       {"unknown action", Script::Services, SignedQuery("dropTables", "", "")},
-      {"action of the other script", Script::Services, SignedQuery("getNotifications", "t", "&time=t")},
+      {"action of the other script", Script::Services,
+       SignedQuery("getNotifications", "t", "&time=t")},
       {"missing field", Script::Services, SignedQuery("updateScore", "u", "&userId=u")},
       {"empty user id", Script::Services, SignedQuery("getPersonalScore", "", "&userId=")},
       {"oversized user id", Script::Services,

@@ -23,17 +23,20 @@ const std::array<ActionSpec, 7> kActions{{
     {Action::UpdateScore, "updateScore", Script::Services, kUpdateScoreFields},
     {Action::GetAllScores, "getAllScores", Script::Services, kGetAllScoresFields},
     {Action::GetPersonalScore, "getPersonalScore", Script::Services, kGetPersonalScoreFields},
-    {Action::GetNotifications, "getNotifications", Script::Notifications,
-     kGetNotificationsFields},
+    {Action::GetNotifications, "getNotifications", Script::Notifications, kGetNotificationsFields},
     {Action::NotificationSent, "notificationSent", Script::Notifications, kReportFields},
     {Action::NotificationClicked, "notificationClicked", Script::Notifications, kReportFields},
 }};
 
 }  // namespace
 
-const ActionSpec& SpecOf(Action action) { return kActions[static_cast<std::size_t>(action)]; }
+const ActionSpec& SpecOf(Action action) {
+  return kActions[static_cast<std::size_t>(action)];
+}
 
-std::span<const ActionSpec> AllActions() { return kActions; }
+std::span<const ActionSpec> AllActions() {
+  return kActions;
+}
 
 const ActionSpec* FindAction(Script script, std::string_view name) {
   for (const ActionSpec& spec : kActions) {

@@ -64,8 +64,8 @@ LeaderboardRow RowOf(const Json& node) {
 std::optional<Json> ParseAnswer(std::string_view body) {
   Json root;
   KeepNumberTextSax sax(root);
-  bool ok = Json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json,
-                            true);
+  bool ok =
+      Json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json, true);
   if (!ok || sax.failed() || root.is_discarded()) {
     return std::nullopt;
   }

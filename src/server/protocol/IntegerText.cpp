@@ -34,7 +34,9 @@ std::optional<std::int32_t> ParseDigits(std::string_view digits, bool negative) 
 
 }  // namespace
 
-std::string FormatInteger(std::int32_t value) { return std::to_string(value); }
+std::string FormatInteger(std::int32_t value) {
+  return std::to_string(value);
+}
 
 std::optional<std::int32_t> ParseCanonicalInteger(std::string_view text) {
   bool negative = !text.empty() && text.front() == '-';

@@ -30,8 +30,7 @@ std::string LoginRequest(std::string_view sharedKey, std::string_view userId,
                          std::string_view firstName, std::string_view lastName);
 std::string UpdateScoreRequest(std::string_view sharedKey, std::string_view userId,
                                std::int32_t score);
-std::string GetAllScoresRequest(std::string_view sharedKey, std::int32_t start,
-                                std::int32_t limit);
+std::string GetAllScoresRequest(std::string_view sharedKey, std::int32_t start, std::int32_t limit);
 std::string GetPersonalScoreRequest(std::string_view sharedKey, std::string_view userId);
 // `timeText` as made by TimeTextNow, read once per request.
 std::string GetNotificationsRequest(std::string_view sharedKey, std::string_view timeText);

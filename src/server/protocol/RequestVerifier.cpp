@@ -66,9 +66,8 @@ const std::string& VerifiedRequest::Value(std::string_view key) const {
   return kEmpty;
 }
 
-VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery,
-                              std::string_view sharedKey, const ValueLimits& limits,
-                              const QueryLimits& queryLimits) {
+VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::string_view sharedKey,
+                              const ValueLimits& limits, const QueryLimits& queryLimits) {
   VerifiedRequest request;
   auto refuse = [&request](Verdict verdict, std::string error) {
     request.verdict = verdict;

@@ -26,10 +26,10 @@ enum class Verdict {
 
 struct VerifiedRequest {
   Verdict verdict = Verdict::BadRequest;
-  std::string error;                     // why it was refused; empty when accepted
-  const ActionSpec* spec = nullptr;      // known once the action name was recognised
-  std::vector<std::string> values;       // decoded, in the action's field order
-  std::vector<std::int32_t> integers;    // the integer fields, in field order
+  std::string error;                   // why it was refused; empty when accepted
+  const ActionSpec* spec = nullptr;    // known once the action name was recognised
+  std::vector<std::string> values;     // decoded, in the action's field order
+  std::vector<std::int32_t> integers;  // the integer fields, in field order
 
   bool accepted() const { return verdict == Verdict::Accepted; }
   // The decoded value of `key`; empty when the action has no such field.
@@ -44,8 +44,7 @@ struct VerifiedRequest {
 // to the signature of its decoded values under `sharedKey`, compared in
 // constant time. Keys the action does not use are ignored. The shared key
 // never appears in `error`.
-VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery,
-                              std::string_view sharedKey, const ValueLimits& limits = {},
-                              const QueryLimits& queryLimits = {});
+VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::string_view sharedKey,
+                              const ValueLimits& limits = {}, const QueryLimits& queryLimits = {});
 
 }  // namespace eggfall

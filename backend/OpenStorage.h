@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend/Storage.h"
+
+namespace eggfall::backend {
+
+// Opens the database named by `location`: "sqlite:PATH" for the embedded
+// engine, or a "postgresql://" (or "postgres://") connection URI. Throws
+// StorageError when it cannot be opened, std::invalid_argument when the form is
+// neither.
+std::unique_ptr<Storage> OpenStorage(const std::string& location);
+
+}  // namespace eggfall::backend

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/Storage.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eggfall::backend {
+
+// The embedded engine: one SQLite file in WAL mode, so readers never wait for
+// the writer. Writes go through one connection under a mutex (SQLite has one
+// writer anyway, and queuing here avoids busy retries); reads take a
+// connection from a pool. Every statement is prepared once per connection and
+// bound, never built from values. Commits are synchronous=FULL: a score the
+// server has acknowledged survives a killed process and a power cut.
+//
+// One server process per file: the rank index of another process on the same
+// file would not hear about this one's writes.
+class SqliteStorage : public Storage {
+ public:
+  // Opens or creates the database at `path` and brings its schema up to date.
+  explicit SqliteStorage(const std::string& path);
+  ~SqliteStorage() override;
+
+  PlayerChange Login(std::string_view id, std::string_view firstName,
+                     std::string_view lastName) override;
+  PlayerChange UpdateScore(std::string_view id, std::int32_t score) override;
+  std::optional<Player> FindPlayer(std::string_view id) override;
+  std::vector<Player> PlayersByPid(std::span<const std::uint32_t> pids) override;
+  void ForEachRanked(const std::function<void(const PlayerKey&)>& visit) override;
+  bool AddNotification(const Notification& notification) override;
+  std::vector<Notification> Notifications() override;
+  bool RemoveNotification(std::int32_t id) override;
+  void AddReport(const Report& report) override;
+  std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) override;
+
+  class Connection;
+
+ private:
+  std::unique_ptr<Connection> Acquire();
+  void Release(std::unique_ptr<Connection> connection);
+
+  // Runs `work` on a read connection from the pool.
+  template <typename Work>
+  auto Read(Work&& work);
+
+  std::string path_;
+  std::mutex writeMutex_;
+  std::unique_ptr<Connection> writer_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<Connection>> pool_;
+};
+
+}  // namespace eggfall::backend
