@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the game and the reference game server, starts the server on its
+# embedded SQLite database on 127.0.0.1, plays, and stops the server when the
+# game quits. Installs what it needs first. Extra arguments go to the game.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build="${EGGFALL_BUILD_DIR:-$root/build}"
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" --target eggfall eggfall-server
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/eggfall"
+mkdir -p "$data/server"
+# The local server's shared key: made once, readable only by this user.
+keyfile="$data/server/server.key"
+if [ ! -s "$keyfile" ]; then
+  (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$keyfile")
+fi
+port="${EGGFALL_PORT:-8765}"
+
+"$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
+  --database "sqlite:$data/server/eggfall.db" --key-file "$keyfile" \
+  > "$data/server/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT INT TERM
+
+# Wait for the server's ready line (at most 10 s).
+i=0
+until grep -q "listening" "$data/server/server.log" 2>/dev/null; do
+  i=$((i + 1))
+  if [ $i -gt 100 ] || ! kill -0 $server 2>/dev/null; then
+    echo "play: the game server did not start; see $data/server/server.log" >&2
+    break
+  fi
+  sleep 0.1
+done
+
+EGGFALL_SERVER_URL="http://127.0.0.1:$port" EGGFALL_SERVER_KEY="$(cat "$keyfile")" \
+  "$build/bin/eggfall" "$@"
