@@ -7,6 +7,7 @@
 #include "platform/Scene.h"
 #include "platform/Settings.h"
 #include "platform/SystemDevice.h"
+#include "platform/WebClient.h"
 #include "scene/GameScene.h"
 
 namespace eggfall {
@@ -42,13 +43,18 @@ int RunGame(const RunOptions& options) {
   services.log = &log;
   services.device = &device;
   services.settings = &settings;
+  CurlWebClient web;
+  services.web = &web;
 
   GameContext context;  // the game-flow work adds the player record here
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
+  scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.Load();
   FrameLoopOptions loop;
   loop.frames = options.frames;
   RunHeadless(scene, device, loop);
+  // Uploads started by the quit moment get a short grace to reach the server.
+  web.Drain(2.0);
   return 0;
 }
 
