@@ -1,0 +1,29 @@
+#include "server/ServerManager.h"
+
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace eggfall {
+
+ServerManager* ServerManager::Instance = nullptr;
+
+void ServerManager::OnCreate() {
+  if (Instance == nullptr) {
+    Instance = this;
+  } else if (Instance != this) {
+    scene().Destroy(gameObject());
+  }
+}
+
+void ServerManager::OnDestroyed() {
+  if (Instance == this)
+    Instance = nullptr;
+}
+
+Routine ServerManager::UpdateToServer(std::string userId, int score) {
+  log().Info("<Server> No game server client yet; the score " + std::to_string(score) + " of " +
+             userId + " is not uploaded");
+  co_return;
+}
+
+}  // namespace eggfall
