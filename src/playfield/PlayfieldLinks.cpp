@@ -1,0 +1,29 @@
+#include "playfield/PlayfieldLinks.h"
+
+#include "platform/GameObject.h"
+
+namespace eggfall::playfield_links {
+
+// Screens, sound and game services land in their own folders; until they do,
+// these calls have nowhere to go.
+void PlaySound(std::string_view name) {
+  (void)name;
+}
+void SetScoreText(int score) {
+  (void)score;
+}
+void SetComboText(int comboMeter) {
+  (void)comboMeter;
+}
+void SetComboFill(float fraction) {
+  (void)fraction;
+}
+void UnlockAchievement(ScoreAchievement which) {
+  (void)which;
+}
+void SetTextEffect(GameObject* object, TextLook look) {
+  (void)object;
+  (void)look;
+}
+
+}  // namespace eggfall::playfield_links

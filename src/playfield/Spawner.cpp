@@ -1,0 +1,166 @@
+#include "playfield/Spawner.h"
+
+#include <string>
+
+#include "game/GameManager.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/SpriteRenderer.h"
+#include "playfield/BetterWaitForSeconds.h"
+#include "playfield/Obstacle.h"
+
+namespace eggfall {
+
+Spawner* Spawner::Instance = nullptr;
+
+namespace {
+bool RunIsLive() {
+  return GameManager::Instance && GameManager::Instance->started;
+}
+}  // namespace
+
+void Spawner::OnCreate() {
+  if (Instance && Instance != this) {
+    scene().Destroy(gameObject());
+    return;
+  }
+  Instance = this;
+}
+
+void Spawner::OnDestroyed() {
+  if (Instance == this)
+    Instance = nullptr;
+}
+
+void Spawner::OnFirstFrame() {
+  if (eggPrefab) {
+    eggPool = ObjectPool(*eggPrefab);
+    eggPool.FillObjectPool(10);
+  } else {
+    log().Error("The spawner has no egg template; no eggs will fall");
+  }
+  if (trapPrefab) {
+    trapPool = ObjectPool(*trapPrefab);
+    trapPool.FillObjectPool(10);
+  } else {
+    log().Error("The spawner has no trap template; no traps will fall");
+  }
+  if (eggTypes.empty())
+    log().Warning("The spawner has no egg pictures; eggs keep their own");
+  if (drunkyEggTypes.empty())
+    log().Warning("The spawner has no drunky egg pictures; eggs keep their own under Drunky");
+  inFlight_.reserve(256);
+  StartSpawning();
+}
+
+void Spawner::OnFrame() {
+  FrostFade();
+  GrowDown();
+}
+
+void Spawner::OnAppQuit() {
+  // The soak run reads this line to check that neither pool grew past the
+  // most objects it ever had out at once.
+  log().Info("Pools at quit => eggs: " + std::to_string(eggPool.made()) + " made, " +
+             std::to_string(eggPool.peakOutstanding()) + " peak out, " +
+             std::to_string(eggPool.count()) + " ready; traps: " + std::to_string(trapPool.made()) +
+             " made, " + std::to_string(trapPool.peakOutstanding()) + " peak out, " +
+             std::to_string(trapPool.count()) + " ready");
+}
+
+void Spawner::StartSpawning() {
+  spawnRoutine_ = StartRoutine(SpawnObstacles());
+  eventRoutine_ = StartRoutine(SpawnEvents());
+}
+
+void Spawner::StopSpawning() {
+  StopRoutine(spawnRoutine_);
+  StopRoutine(eventRoutine_);
+  spawnRoutine_ = {};
+  eventRoutine_ = {};
+}
+
+Routine Spawner::SpawnObstacles() {
+  for (;;) {
+    if (!RunIsLive()) {
+      co_await BetterWaitForSeconds::Wait(0.5f);
+      continue;
+    }
+    co_await BetterWaitForSeconds::Wait(spawnTimer);
+    if (RunIsLive())
+      SpawnTick();
+  }
+}
+
+void Spawner::SpawnTick() {
+  const int r = trapSpawnChance_ > 0 ? RandomRange(0, trapSpawnChance_) : 0;
+  if (r != 0) {
+    ReleaseEgg();
+  } else if (!frenzy) {
+    ReleaseTrap();
+  }
+  if (bombStrike)
+    ReleaseTrap();
+}
+
+void Spawner::ReleaseEgg() {
+  GameObject* egg = eggPool.GetObjectFromPool();
+  if (!egg)
+    return;
+  egg->transform().SetPosition(SpawnPosition(RandomRange(0.1f, 0.9f)));
+  if (auto* o = egg->GetComponent<Obstacle>())
+    o->speed = RandomRange(minSpeed, maxSpeed);
+  const std::vector<std::string>& pictures = drunky ? drunkyEggTypes : eggTypes;
+  if (!pictures.empty()) {
+    if (auto* sr = egg->GetComponent<SpriteRenderer>())
+      sr->sprite =
+          pictures[static_cast<std::size_t>(RandomRange(0, static_cast<int>(pictures.size())))];
+  }
+}
+
+void Spawner::ReleaseTrap() {
+  GameObject* trap = trapPool.GetObjectFromPool();
+  if (!trap)
+    return;
+  trap->transform().SetPosition(SpawnPosition(RandomRange(0.1f, 0.9f)));
+  if (auto* o = trap->GetComponent<Obstacle>())
+    o->speed = RandomRange(minSpeed, maxSpeed);
+}
+
+Vector3 Spawner::SpawnPosition(float u) const {
+  const Camera* cam = Camera::Main(scene());
+  if (!cam)
+    return gameObject().transform().position();
+  // The viewport point's depth (10) is the distance along the view; on the
+  // orthographic play field it does not change where the object appears.
+  return cam->ViewportToWorldPoint({u, 1.1f});
+}
+
+void Spawner::ScaleAllObstacles(float factor) {
+  inFlight_.clear();
+  scene().FindObjectsWithTag("Obstacle", inFlight_);
+  for (GameObject* o : inFlight_)
+    if (auto* ob = o->GetComponent<Obstacle>())
+      ob->speed *= factor;
+  inFlight_.clear();
+}
+
+bool Spawner::AnyEventRunning() const {
+  return frozen || frenzy || bombRain || bombStrike || growDown || lazyness || drunky;
+}
+
+float Spawner::RandomRange(float min, float max) {
+  if (!(max > min))
+    return min;
+  return std::uniform_real_distribution<float>(min, max)(random_);
+}
+
+int Spawner::RandomRange(int minInclusive, int maxExclusive) {
+  if (maxExclusive - 1 <= minInclusive)
+    return minInclusive;
+  return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(random_);
+}
+
+}  // namespace eggfall

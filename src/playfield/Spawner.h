@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Routine.h"
+#include "playfield/ObjectPool.h"
+
+namespace eggfall {
+
+class FrostEffect;
+class GameObject;
+class Obstacle;
+class UiText;
+
+/// Runs the play field: owns the egg and trap pools, releases eggs and traps
+/// above the screen at the rate and speed of the current difficulty level,
+/// raises the level in steps as the score grows, and hosts the seven timed
+/// events (their scheduler, announcements and effect routines).
+///
+/// One live instance, `Instance`; a second spawner destroys its own object.
+/// The event flags are true while their event runs; while any of them is,
+/// the difficulty level does not change.
+class Spawner final : public ComponentBase<Spawner> {
+ public:
+  static Spawner* Instance;
+
+  // Spawn values. The difficulty table and the events write them; the run
+  // reset of the game manager writes the speeds and the timer too.
+  /// Seconds of game time between two spawn ticks.
+  float spawnTimer = 1.5f;
+  /// Range of the pause between two event draws, seconds of game time.
+  float minEventTimer = 20, maxEventTimer = 50;
+  /// Range of falling speeds given to new objects, world units per second.
+  float minSpeed = 7.5f, maxSpeed = 10;
+
+  // Event display.
+  GameObject* eventBar = nullptr;
+  UiText* eventBarText = nullptr;
+  /// Its object also carries a text effect.
+  UiText* eventNameText = nullptr;
+  /// Carries a text label (the seconds) and a text effect.
+  GameObject* eventCountdown = nullptr;
+
+  /// The catcher.
+  GameObject* player = nullptr;
+
+  GameObject* eggPrefab = nullptr;
+  ObjectPool eggPool;
+  /// Egg pictures (sprite asset names); at least one.
+  std::vector<std::string> eggTypes;
+  GameObject* trapPrefab = nullptr;
+  ObjectPool trapPool;
+  /// Template of the explosion shown where a trap is caught.
+  GameObject* explosionEffect = nullptr;
+
+  // Frozen Eggs.
+  GameObject* frozenEggPrefab = nullptr;
+  FrostEffect* frostEffect = nullptr;
+  float freezeTime = 10;
+  bool frozen = false;
+  // Egg Frenzy.
+  GameObject* eggFrenzyPrefab = nullptr;
+  GameObject* eggFrenzyEffectLeft = nullptr;
+  GameObject* eggFrenzyEffectRight = nullptr;
+  float frenzyTime = 10;
+  bool frenzy = false;
+  // Bomb Rain.
+  GameObject* bombRainEffect = nullptr;
+  float bombRainTime = 10;
+  bool bombRain = false;
+  // Bomb Strike.
+  GameObject* bombStrikeEffect = nullptr;
+  float bombStrikeTime = 10;
+  bool bombStrike = false;
+  // Grow Down.
+  GameObject* growDownEffect = nullptr;
+  float growDownTime = 10;
+  bool growDown = false;
+  // Lazyness.
+  GameObject* lazynessEffect = nullptr;
+  float lazynessTime = 10;
+  bool lazyness = false;
+  // Drunky.
+  /// Replace `eggTypes` for released eggs while Drunky runs; at least one.
+  std::vector<std::string> drunkyEggTypes;
+  GameObject* drunkyEffect = nullptr;
+  GameObject* drunkyParticleEffect = nullptr;
+  GameObject* drunkyParticleBackEffect = nullptr;
+  float drunkyTime = 10;
+  bool drunky = false;
+
+  /// Event numbers for `StartEvent`.
+  enum EventNumber : int {
+    FROZEN_EGGS = 0,
+    EGG_FRENZY = 1,
+    BOMB_RAIN = 2,
+    GROW_DOWN = 3,
+    LAZYNESS = 4,
+    DRUNKY = 5,
+    BOMB_STRIKE = 6,
+  };
+
+  /// Starts the spawn routine and the event routine; both run for the life
+  /// of the spawner and idle while no run is live.
+  void StartSpawning();
+  /// Stops the two routines `StartSpawning` started.
+  void StopSpawning();
+  /// Applies the difficulty band of the current score; nothing while an
+  /// event runs or when the score lies in no band.
+  void DifficultyLevelsUpdate();
+  /// Starts the event with this number; other numbers do nothing.
+  void StartEvent(int type);
+  /// Clears the seven flags and hides the event display and effects. Stops
+  /// no routine and restores no value.
+  void ResetAllEvents();
+  /// True while any of the seven events runs.
+  bool AnyEventRunning() const;
+
+  /// One spawn tick (the spawn routine runs one every `spawnTimer` seconds).
+  void SpawnTick();
+  /// One event draw with the roll `e` (0..99).
+  void DrawEvent(int e);
+  /// Sets the `speed` of every falling object in flight to speed × factor.
+  void ScaleAllObstacles(float factor);
+  /// The world point of the spawn position rule for viewport x `u`.
+  Vector3 SpawnPosition(float u) const;
+
+  /// A spawn tick releases a trap when a roll from 0 to this − 1 comes up 0;
+  /// 0 means every tick. Written by the difficulty table and the events.
+  int trapSpawnChance() const { return trapSpawnChance_; }
+  void SetTrapSpawnChance(int chance) { trapSpawnChance_ = chance; }
+  Vector3 playerNormalScale() const { return playerNormalScale_; }
+  Vector3 playerSmallScale() const { return playerSmallScale_; }
+  /// Seeds the spawner's random numbers (tests, reproducible soak runs).
+  void Seed(std::uint32_t seed) { random_.seed(seed); }
+
+  // Effect routines, started by `StartEvent`.
+  Routine FrozenEggEffect();
+  Routine FrenzyEggEffect();
+  Routine BombRainEffect();
+  Routine BombStrikeEffect();
+  Routine GrowDownEffect();
+  Routine LazynessEffect();
+  Routine DrunkyEffect();
+
+ private:
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnAppQuit() override;
+  void OnDestroyed() override;
+  void RemapReferences(const CloneMap&) override {}
+
+  Routine SpawnObstacles();
+  Routine SpawnEvents();
+  Routine StartAfterCountdown(int type);
+
+  /// The frost fade, every frame (the frost overlay follows `frozen`).
+  void FrostFade();
+  /// The catcher resize, every frame.
+  void GrowDown();
+
+  void ReleaseEgg();
+  void ReleaseTrap();
+  void DropSpecialEgg(GameObject* prefab);
+  void Announce(int type, const char* text, Color color, GameObject* effect, bool swing);
+  void ShowEventBar(const char* text, Color color);
+  void HideEventBar();
+  void PlaySound(const char* name);
+  void Shake(float magnitude, float roughness);
+  void Vibrate();
+  void SetTextEffects(bool wobble, bool swing);
+
+  float RandomRange(float min, float max);
+  int RandomRange(int minInclusive, int maxExclusive);
+
+  int trapSpawnChance_ = 10;
+  Vector3 playerNormalScale_{0.7f, 0.7f, 1};
+  Vector3 playerSmallScale_{0.4f, 0.4f, 1};
+  RoutineId spawnRoutine_{}, eventRoutine_{};
+  std::mt19937 random_{std::random_device{}()};
+  std::vector<GameObject*> inFlight_;  // reused by ScaleAllObstacles
+};
+
+}  // namespace eggfall

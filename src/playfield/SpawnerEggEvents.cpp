@@ -1,0 +1,126 @@
+// The four events that change what falls: Frozen Eggs (with the frost
+// fade), Egg Frenzy, Bomb Rain and Bomb Strike. Each routine saves the spawn
+// values it changes at its own start and puts exactly those back at its end,
+// so overlapping events unwind in the order they end.
+#include "platform/GameObject.h"
+#include "playfield/BetterWaitForSeconds.h"
+#include "playfield/FrostEffect.h"
+#include "playfield/Spawner.h"
+
+namespace eggfall {
+
+Routine Spawner::FrozenEggEffect() {
+  const float savedMaxSpeed = maxSpeed;
+  const float savedSpawnTimer = spawnTimer;
+  ScaleAllObstacles(0.5f);
+  // New objects all fall at half the old minimum speed.
+  minSpeed *= 0.5f;
+  maxSpeed = minSpeed;
+  frozen = true;
+  spawnTimer = spawnTimer > 0.5f ? 1.0f : spawnTimer * 2.2f;
+  PlaySound("Freeze");
+  ShowEventBar("Freeze!", {158, 255, 255, 255});
+
+  co_await BetterWaitForSeconds::Wait(freezeTime);
+
+  ScaleAllObstacles(2.0f);
+  // Doubled back rather than restored: a band cannot have moved it meanwhile.
+  minSpeed *= 2.0f;
+  maxSpeed = savedMaxSpeed;
+  spawnTimer = savedSpawnTimer;
+  frozen = false;
+  HideEventBar();
+}
+
+void Spawner::FrostFade() {
+  if (!frostEffect)
+    return;
+  const float dt = time().deltaTime;
+  float& amount = frostEffect->FrostAmount;
+  if (frozen) {
+    amount = amount < 0.3f ? amount + dt * 0.5f : 0.3f;
+  } else {
+    amount = amount > 0 ? amount - dt * 0.5f : 0.0f;
+  }
+}
+
+Routine Spawner::FrenzyEggEffect() {
+  frenzy = true;
+  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
+  const float savedSpawnTimer = spawnTimer;
+  const int savedTrapChance = trapSpawnChance_;
+  if (minSpeed < 15) {
+    minSpeed = 17.5f;
+    maxSpeed = 19;
+  }
+  // A trap roll this unlikely, and a tick whose roll comes up releases
+  // nothing while the flag is set: a flood of eggs only.
+  trapSpawnChance_ = 10000;
+  spawnTimer = 0.08f;
+  ShowEventBar("Frenzy!", {95, 255, 0, 255});
+  PlaySound("Frenzy");
+  if (eggFrenzyEffectLeft)
+    eggFrenzyEffectLeft->SetActive(true);
+  if (eggFrenzyEffectRight)
+    eggFrenzyEffectRight->SetActive(true);
+
+  co_await BetterWaitForSeconds::Wait(frenzyTime);
+
+  minSpeed = savedMinSpeed;
+  maxSpeed = savedMaxSpeed;
+  spawnTimer = savedSpawnTimer;
+  trapSpawnChance_ = savedTrapChance;
+  HideEventBar();
+  // The eggs of the flood are still falling: they keep scoring double.
+  co_await BetterWaitForSeconds::Wait(2.5f);
+  frenzy = false;
+}
+
+Routine Spawner::BombRainEffect() {
+  bombRain = true;
+  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
+  const int savedTrapChance = trapSpawnChance_;
+  const float savedSpawnTimer = spawnTimer;
+  minSpeed = maxSpeed = 17.5f;
+  if (savedSpawnTimer > 0.3f)
+    spawnTimer = 0.3f;
+  trapSpawnChance_ = 0;
+  ShowEventBar("Bomb Rain!", {0, 0, 0, 255});
+  PlaySound("BombRain");
+
+  co_await BetterWaitForSeconds::Wait(bombRainTime);
+
+  minSpeed = savedMinSpeed;
+  maxSpeed = savedMaxSpeed;
+  trapSpawnChance_ = savedTrapChance;
+  spawnTimer = savedSpawnTimer;
+  bombRain = false;
+  if (bombRainEffect)
+    bombRainEffect->SetActive(false);
+  HideEventBar();
+}
+
+Routine Spawner::BombStrikeEffect() {
+  bombStrike = true;
+  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
+  const int savedTrapChance = trapSpawnChance_;
+  const float savedSpawnTimer = spawnTimer;
+  spawnTimer = 0.36f;
+  minSpeed = maxSpeed = 17.5f;
+  trapSpawnChance_ = 0;
+  ShowEventBar("Bomb Strike!", {0, 0, 0, 255});
+  PlaySound("BombStrike");
+
+  co_await BetterWaitForSeconds::Wait(bombStrikeTime);
+
+  minSpeed = savedMinSpeed;
+  maxSpeed = savedMaxSpeed;
+  trapSpawnChance_ = savedTrapChance;
+  spawnTimer = savedSpawnTimer;
+  bombStrike = false;
+  if (bombStrikeEffect)
+    bombStrikeEffect->SetActive(false);
+  HideEventBar();
+}
+
+}  // namespace eggfall

@@ -1,0 +1,204 @@
+// The event scheduler: the draw every 20 to 50 seconds, the announcements
+// with their three-second countdown, StartEvent and ResetAllEvents.
+#include <string>
+
+#include "game/GameManager.h"
+#include "platform/Camera.h"
+#include "platform/CameraShake.h"
+#include "platform/Device.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Services.h"
+#include "platform/UiWidgets.h"
+#include "playfield/BetterWaitForSeconds.h"
+#include "playfield/Obstacle.h"
+#include "playfield/PlayfieldLinks.h"
+#include "playfield/Spawner.h"
+
+namespace eggfall {
+
+namespace {
+bool RunIsLive() {
+  return GameManager::Instance && GameManager::Instance->started;
+}
+int Score() {
+  return GameManager::Instance ? GameManager::Instance->score : 0;
+}
+void SetActive(GameObject* o, bool active) {
+  if (o)
+    o->SetActive(active);
+}
+}  // namespace
+
+Routine Spawner::SpawnEvents() {
+  for (;;) {
+    if (!RunIsLive()) {
+      co_await BetterWaitForSeconds::Wait(0.5f);
+      continue;
+    }
+    co_await BetterWaitForSeconds::Wait(RandomRange(minEventTimer, maxEventTimer));
+    if (RunIsLive())
+      DrawEvent(RandomRange(0, 100));
+  }
+}
+
+void Spawner::DrawEvent(int e) {
+  const int score = Score();
+  // One draw, one chance: an event that is running or not yet unlocked by
+  // the score gives way to nothing.
+  if (e <= 13) {
+    if (!frozen && score >= 1000)
+      DropSpecialEgg(frozenEggPrefab);
+  } else if (e <= 29) {
+    if (!frenzy && score >= 125)
+      DropSpecialEgg(eggFrenzyPrefab);
+  } else if (e <= 43) {
+    if (!bombRain && score >= 250)
+      Announce(BOMB_RAIN, "Bomb Rain!", {0, 0, 0, 255}, bombRainEffect, false);
+  } else if (e <= 57) {
+    if (!growDown && score >= 125)
+      Announce(GROW_DOWN, "Grow Down!", {111, 46, 100, 255}, growDownEffect, false);
+  } else if (e <= 71) {
+    if (!lazyness && score >= 125)
+      Announce(LAZYNESS, "Lazyness!", {193, 57, 0, 255}, lazynessEffect, false);
+  } else if (e <= 85) {
+    if (!drunky && score >= 125)
+      Announce(DRUNKY, "Drunky!", {37, 126, 0, 255}, drunkyEffect, true);
+  } else if (e <= 99) {
+    if (!bombStrike && score >= 250)
+      Announce(BOMB_STRIKE, "Bomb Strike!", {0, 0, 0, 255}, bombStrikeEffect, false);
+  }
+}
+
+void Spawner::DropSpecialEgg(GameObject* prefab) {
+  if (!prefab) {
+    log().Warning("The spawner has no template for a special egg; nothing drops");
+    return;
+  }
+  GameObject& egg = scene().Instantiate(*prefab, SpawnPosition(RandomRange(0.1f, 0.9f)),
+                                        gameObject().transform().rotation());
+  // Templates wait inactive in the scene; the dropped copy falls.
+  egg.SetActive(true);
+  if (auto* o = egg.GetComponent<Obstacle>())
+    o->speed = RandomRange(minSpeed, maxSpeed);
+}
+
+void Spawner::Announce(int type, const char* text, Color color, GameObject* effect, bool swing) {
+  StartRoutine(StartAfterCountdown(type));
+  if (eventNameText) {
+    eventNameText->text = text;
+    eventNameText->color = color;
+  }
+  if (swing)
+    SetTextEffects(false, true);
+  if (eventCountdown) {
+    if (auto* label = eventCountdown->GetComponentInChildren<UiText>(true))
+      label->color = color;
+  }
+  SetActive(eventCountdown, true);
+  SetActive(effect, true);
+}
+
+Routine Spawner::StartAfterCountdown(int type) {
+  co_await BetterWaitForSeconds::Wait(3.0f);
+  StartEvent(type);
+}
+
+void Spawner::StartEvent(int type) {
+  switch (type) {
+    case FROZEN_EGGS:
+      StartRoutine(FrozenEggEffect());
+      log().Info("Event is starting => Frozen Eggs");
+      break;
+    case EGG_FRENZY:
+      StartRoutine(FrenzyEggEffect());
+      log().Info("Event is starting => Egg Frenzy");
+      break;
+    case BOMB_RAIN:
+      StartRoutine(BombRainEffect());
+      Shake(5, 15);
+      Vibrate();
+      log().Info("Event is starting => Bomb Rain");
+      break;
+    case GROW_DOWN:
+      StartRoutine(GrowDownEffect());
+      log().Info("Event is starting => Grow Down");
+      break;
+    case LAZYNESS:
+      StartRoutine(LazynessEffect());
+      log().Info("Event is starting => Lazyness");
+      break;
+    case DRUNKY:
+      if (drunkyParticleEffect && player) {
+        GameObject& fx = scene().Instantiate(*drunkyParticleEffect, player->transform().position(),
+                                             gameObject().transform().rotation());
+        fx.SetActive(true);
+      }
+      StartRoutine(DrunkyEffect());
+      SetTextEffects(true, false);
+      log().Info("Event is starting => Drunky");
+      break;
+    case BOMB_STRIKE:
+      StartRoutine(BombStrikeEffect());
+      Shake(7.5f, 17.5f);
+      Vibrate();
+      log().Info("Event is starting => Bomb Strike");
+      break;
+    default:
+      break;
+  }
+}
+
+void Spawner::ResetAllEvents() {
+  frozen = frenzy = bombRain = bombStrike = drunky = lazyness = growDown = false;
+  SetActive(eventBar, false);
+  SetActive(eventCountdown, false);
+  SetActive(eggFrenzyEffectLeft, false);
+  SetActive(eggFrenzyEffectRight, false);
+  SetActive(bombRainEffect, false);
+  SetActive(bombStrikeEffect, false);
+  SetActive(drunkyEffect, false);
+  SetActive(lazynessEffect, false);
+  SetActive(growDownEffect, false);
+}
+
+void Spawner::ShowEventBar(const char* text, Color color) {
+  if (eventBarText) {
+    eventBarText->text = text;
+    eventBarText->color = color;
+  }
+  SetActive(eventBar, true);
+}
+
+void Spawner::HideEventBar() {
+  SetActive(eventBar, false);
+}
+
+void Spawner::PlaySound(const char* name) {
+  playfield_links::PlaySound(name);
+}
+
+void Spawner::Shake(float magnitude, float roughness) {
+  Camera* cam = Camera::Main(scene());
+  if (!cam)
+    return;
+  if (auto* shake = cam->gameObject().GetComponent<CameraShake>())
+    shake->ShakeOnce(magnitude, roughness, 0.5f, 1.0f);
+}
+
+void Spawner::Vibrate() {
+  if (Device* d = services().device)
+    d->Vibrate();
+}
+
+void Spawner::SetTextEffects(bool wobble, bool swing) {
+  using playfield_links::TextLook;
+  if (!wobble && !swing)
+    return;
+  const TextLook look = wobble ? TextLook::Wobble : TextLook::Swing;
+  playfield_links::SetTextEffect(eventNameText ? &eventNameText->gameObject() : nullptr, look);
+  playfield_links::SetTextEffect(eventCountdown, look);
+}
+
+}  // namespace eggfall
