@@ -1,11 +1,219 @@
+// The play field: main camera, catcher, ground strip, the falling-object
+// templates, the event display and effects, and the spawner.
+//
+// World scale: the camera shows 20 world units from bottom to top
+// (orthographic size 10, centred on the origin), so the steering limit at
+// y 7.5 is the top eighth of the screen, objects appear at y 12 (a tenth of
+// the screen above the top edge) and fall past the catcher at y -7.5; at 12.5
+// to 40 units per second a drop takes between half a second and a second and
+// a half. World x = 0 is the middle of the screen, so the mirrored aim under
+// Drunky stays on screen.
+//
+// Sprite asset names this scene draws (pictures under assets/):
+//   catcher             the catcher
+//   ground              the strip under the catcher
+//   egg_white, egg_pink, egg_gold, egg_blue            egg pictures
+//   egg_drunky_1, egg_drunky_2, egg_drunky_3           drunky egg pictures
+//   bomb                the trap
+//   egg_frozen          the frozen egg
+//   egg_frenzy          the frenzy egg
+//   explosion           where a trap is caught
+//   fx_grow_down, fx_lazyness                          on the catcher
+//   fx_bomb_rain, fx_bomb_strike, fx_grow_down_banner,
+//   fx_lazyness_banner, fx_drunky_banner               announcement effects
+//   fx_frenzy_left, fx_frenzy_right                    Egg Frenzy side effects
+//   fx_drunky_in, fx_drunky_out                        Drunky's one-off effects
+//   event_bar           the running event's bar
+// Frost overlay: "frost", "frost_normals", "frost_shader".
+#include <memory>
+
+#include "platform/Camera.h"
+#include "platform/CameraShake.h"
+#include "platform/EffectLifetime.h"
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
 #include "platform/Scene.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/UiWidgets.h"
+#include "playfield/FrostEffect.h"
+#include "playfield/Obstacle.h"
+#include "playfield/PlayerController.h"
+#include "playfield/Spawner.h"
 #include "scene/SceneRefs.h"
 
 namespace eggfall {
 
+namespace {
+// Falling objects meet the catcher and the ground, never one another.
+constexpr std::uint16_t kFieldLayer = 0x0001;
+constexpr std::uint16_t kObstacleLayer = 0x0002;
+
+constexpr float kCatcherY = -7.5f;
+constexpr float kGroundY = -9.6f;
+
+GameObject& Sprite(Scene& scene, const char* name, const char* sprite, Vector2 size, int order,
+                   GameObject* parent = nullptr) {
+  GameObject& o = scene.CreateObject(name, parent);
+  auto& sr = o.AddComponent<SpriteRenderer>();
+  sr.sprite = sprite;
+  sr.size = size;
+  sr.sortingOrder = order;
+  return o;
+}
+
+GameObject& FallingTemplate(Scene& scene, const char* name, const char* sprite, ObstacleType type,
+                            Vector2 size, float radius) {
+  GameObject& o = Sprite(scene, name, sprite, size, 10);
+  o.SetTag("Obstacle");
+  o.AddComponent<Rigidbody2D>();
+  auto& col = o.AddComponent<CircleCollider2D>();
+  col.isTrigger = true;
+  col.radius = radius;
+  col.category = kObstacleLayer;
+  col.mask = kFieldLayer;
+  o.AddComponent<Obstacle>().obstacleType = type;
+  // Templates wait inactive; pools and drops hand out active copies.
+  o.SetActive(false);
+  return o;
+}
+
+// A one-off effect template that removes its copies once played.
+GameObject& OneShotTemplate(Scene& scene, const char* name, const char* sprite, Vector2 size,
+                            float seconds) {
+  GameObject& o = Sprite(scene, name, sprite, size, 30);
+  auto& life = o.AddComponent<EffectLifetime>();
+  life.lifetime = seconds;
+  life.onEnd.push_back([](GameObject& self) { self.scene().Destroy(self); });
+  o.SetActive(false);
+  return o;
+}
+
+GameObject& HiddenEffect(Scene& scene, const char* name, const char* sprite, Vector3 at,
+                         Vector2 size, GameObject* parent = nullptr) {
+  GameObject& o = Sprite(scene, name, sprite, size, 30, parent);
+  o.transform().SetLocalPosition(at);
+  o.SetActive(false);
+  return o;
+}
+
+UiText& Label(Scene& scene, const char* name, GameObject& parent, Vector2 offset, float fontSize) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& rect = o.AddComponent<UiRect>();
+  rect.anchor = {0.5f, 0.5f};
+  rect.offset = offset;
+  rect.size = {900, 140};
+  auto& text = o.AddComponent<UiText>();
+  text.fontSize = fontSize;
+  return text;
+}
+}  // namespace
+
 void BuildPlayfield(Scene& scene, SceneRefs& refs) {
-  (void)scene;
-  (void)refs;
+  if (!scene.GetSystem<PhysicsSystem>())
+    scene.AddSystem(std::make_unique<PhysicsSystem>());
+
+  GameObject& cameraObject = scene.CreateObject("Main Camera");
+  cameraObject.SetTag("MainCamera");
+  auto& camera = cameraObject.AddComponent<Camera>();
+  camera.orthographicSize = 10;
+  cameraObject.AddComponent<CameraShake>();
+  auto& frost = cameraObject.AddComponent<FrostEffect>();
+  refs.mainCamera = &camera;
+
+  GameObject& ground = Sprite(scene, "Ground", "ground", {30, 1}, 5);
+  ground.SetTag("Ground");
+  ground.transform().SetPosition({0, kGroundY, 0});
+  auto& groundCol = ground.AddComponent<BoxCollider2D>();
+  groundCol.size = {30, 1};
+  groundCol.category = kFieldLayer;
+
+  GameObject& player = Sprite(scene, "Player", "catcher", {3.0f, 1.5f}, 20);
+  player.SetTag("Player");
+  player.transform().SetPosition({0, kCatcherY, 0});
+  player.transform().SetLocalScale({0.7f, 0.7f, 1});
+  auto& playerCol = player.AddComponent<BoxCollider2D>();
+  playerCol.isTrigger = true;
+  playerCol.size = {2.8f, 0.9f};
+  playerCol.offset = {0, 0.2f};
+  playerCol.category = kFieldLayer;
+  auto& controller = player.AddComponent<PlayerController>();
+  controller.gameData = refs.gameData;
+  // The catcher's own effects follow it by position, not by parenting, so
+  // they keep their size while the catcher shrinks.
+  controller.growDownEffect =
+      &HiddenEffect(scene, "GrowDownAura", "fx_grow_down", {0, kCatcherY, 0}, {3, 2});
+  controller.lazynessEffect =
+      &HiddenEffect(scene, "LazynessAura", "fx_lazyness", {0, kCatcherY, 0}, {3, 2});
+  // The game manager shows the catcher when a run starts.
+  player.SetActive(false);
+  refs.player = &player;
+
+  GameObject& egg = FallingTemplate(scene, "Egg", "egg_white", ObstacleType::EGG, {1, 1.25f}, 0.5f);
+  GameObject& trap = FallingTemplate(scene, "Trap", "bomb", ObstacleType::TRAP, {1.2f, 1.2f}, 0.5f);
+  GameObject& frozenEgg =
+      FallingTemplate(scene, "FrozenEgg", "egg_frozen", ObstacleType::FROZEN, {1.2f, 1.5f}, 0.6f);
+  GameObject& frenzyEgg =
+      FallingTemplate(scene, "FrenzyEgg", "egg_frenzy", ObstacleType::FRENZY, {1.2f, 1.5f}, 0.6f);
+  GameObject& explosion = OneShotTemplate(scene, "Explosion", "explosion", {2.5f, 2.5f}, 0.6f);
+  GameObject& drunkyIn = OneShotTemplate(scene, "DrunkyIn", "fx_drunky_in", {4, 4}, 1.0f);
+  GameObject& drunkyOut = OneShotTemplate(scene, "DrunkyOut", "fx_drunky_out", {4, 4}, 1.0f);
+
+  // The event display: the countdown (with the announced name) and the bar
+  // of the running event. The countdown hides itself after the three
+  // seconds the announced event waits.
+  GameObject& display = scene.CreateObject("EventDisplay");
+  display.AddComponent<UiRect>().size = {1080, 1920};
+  GameObject& countdown = scene.CreateObject("EventCountdown", &display);
+  countdown.AddComponent<UiRect>().size = {1080, 600};
+  UiText& countdownLabel = Label(scene, "Seconds", countdown, {0, -40}, 160);
+  countdownLabel.text = "3";
+  UiText& eventName = Label(scene, "EventName", countdown, {0, 160}, 96);
+  auto& countdownClock = countdown.AddComponent<EffectLifetime>();
+  countdownClock.lifetime = 3;
+  countdownClock.onEnd.push_back([](GameObject& self) { self.SetActive(false); });
+  countdown.SetActive(false);
+  GameObject& bar = scene.CreateObject("EventBar", &display);
+  auto& barRect = bar.AddComponent<UiRect>();
+  barRect.anchor = {0.5f, 1};
+  barRect.pivot = {0.5f, 1};
+  barRect.offset = {0, -260};
+  barRect.size = {900, 110};
+  bar.AddComponent<UiImage>().sprite = "event_bar";
+  UiText& barText = Label(scene, "EventBarText", bar, {0, 0}, 64);
+  bar.SetActive(false);
+
+  GameObject& spawnerObject = scene.CreateObject("Spawner");
+  auto& spawner = spawnerObject.AddComponent<Spawner>();
+  spawner.eventBar = &bar;
+  spawner.eventBarText = &barText;
+  spawner.eventNameText = &eventName;
+  spawner.eventCountdown = &countdown;
+  spawner.player = &player;
+  spawner.eggPrefab = &egg;
+  spawner.eggTypes = {"egg_white", "egg_pink", "egg_gold", "egg_blue"};
+  spawner.trapPrefab = &trap;
+  spawner.explosionEffect = &explosion;
+  spawner.frozenEggPrefab = &frozenEgg;
+  spawner.frostEffect = &frost;
+  spawner.eggFrenzyPrefab = &frenzyEgg;
+  spawner.eggFrenzyEffectLeft =
+      &HiddenEffect(scene, "FrenzyLeft", "fx_frenzy_left", {-5, 0, 0}, {2, 20});
+  spawner.eggFrenzyEffectRight =
+      &HiddenEffect(scene, "FrenzyRight", "fx_frenzy_right", {5, 0, 0}, {2, 20});
+  spawner.bombRainEffect =
+      &HiddenEffect(scene, "BombRainEffect", "fx_bomb_rain", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.bombStrikeEffect =
+      &HiddenEffect(scene, "BombStrikeEffect", "fx_bomb_strike", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.growDownEffect =
+      &HiddenEffect(scene, "GrowDownBanner", "fx_grow_down_banner", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.lazynessEffect =
+      &HiddenEffect(scene, "LazynessBanner", "fx_lazyness_banner", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.drunkyEggTypes = {"egg_drunky_1", "egg_drunky_2", "egg_drunky_3"};
+  spawner.drunkyEffect =
+      &HiddenEffect(scene, "DrunkyBanner", "fx_drunky_banner", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.drunkyParticleEffect = &drunkyIn;
+  spawner.drunkyParticleBackEffect = &drunkyOut;
+  refs.spawner = &spawner;
 }
 
 }  // namespace eggfall

@@ -58,7 +58,7 @@ void Obstacle::ScoreDisplayRefresh() {
   links::SetScoreText(gm->score);
 }
 
-void Obstacle::CheckAchievements(int score) {
+std::optional<links::ScoreAchievement> Obstacle::AchievementFor(int score) {
   using links::ScoreAchievement;
   struct Window {
     int from, to;
@@ -71,7 +71,13 @@ void Obstacle::CheckAchievements(int score) {
   };
   for (const Window& w : kWindows)
     if (score >= w.from && score <= w.to)
-      links::UnlockAchievement(w.id);
+      return w.id;
+  return std::nullopt;
+}
+
+void Obstacle::CheckAchievements(int score) {
+  if (auto id = AchievementFor(score))
+    links::UnlockAchievement(*id);
 }
 
 void Obstacle::OnTriggerContact(GameObject& other) {

@@ -1,11 +1,13 @@
 #include "playfield/PlayfieldLinks.h"
 
 #include "platform/GameObject.h"
+#include "services/GPGSIds.h"
+#include "services/PlayService.h"
 
 namespace eggfall::playfield_links {
 
-// Screens, sound and game services land in their own folders; until they do,
-// these calls have nowhere to go.
+// Screens and sound land in their own folder; until they do, those calls have
+// nowhere to go.
 void PlaySound(std::string_view name) {
   (void)name;
 }
