@@ -39,8 +39,16 @@ void Float(std::string& out, float value) {
   if (!std::isfinite(value))
     value = 0;
   char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  // JSON readers (ours included) take numbers as doubles; for a very few
+  // floats the shortest float text then rounds twice to a neighbour
+  // (7.038531e-26 is one). Those are written as their exact double's
+  // shortest text instead, which reads back to the float either way.
+  double asDouble = 0;
+  std::from_chars(buffer, end, asDouble);
+  if (static_cast<float>(asDouble) != value)
+    end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value)).ptr;
+  out.append(buffer, end);
 }
 
 void Notification(std::string& out, const NotificationAndroid& n) {

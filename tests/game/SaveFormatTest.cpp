@@ -143,8 +143,10 @@ TEST(GameDataJsonTest, WriteThenApplyGivesBackTheWholeRecord) {
 }
 
 TEST(GameDataJsonTest, PlayerSpeedReadsBackToTheSameFloat) {
-  const float values[] = {0.2f,    0.1f,    1.0f / 3.0f, 0.07f,   123456.789f,
-                          FLT_MIN, FLT_MAX, 1e-45f,      -0.125f, 16777217.0f};
+  // 0x1.5c87fap-84 is a float whose shortest text rounds to a neighbour when
+  // read as a double first.
+  const float values[] = {0x1.5c87fap-84f, 0.2f,    0.1f,   1.0f / 3.0f, 0.07f,      123456.789f,
+                          FLT_MIN,         FLT_MAX, 1e-45f, -0.125f,     16777217.0f};
   for (float v : values) {
     GameData d;
     d.playerSpeed = v;
@@ -152,6 +154,9 @@ TEST(GameDataJsonTest, PlayerSpeedReadsBackToTheSameFloat) {
     ASSERT_FALSE(GameDataJson::Apply(GameDataJson::Write(d), back).has_value()) << v;
     EXPECT_EQ(back.playerSpeed, v);
   }
+  GameData d;
+  d.playerSpeed = 0.2f;
+  EXPECT_EQ(GameDataJson::Write(d).substr(0, 19), "{\"playerSpeed\":0.2,");
 }
 
 TEST(GameDataJsonTest, MissingKeysKeepTheirValuesAndUnknownKeysAreIgnored) {
