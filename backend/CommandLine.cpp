@@ -232,6 +232,8 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   bool served = server.Serve();
   finished = true;
   signalWaiter.join();
+  // The storage may call into the leaderboard from its own thread: stop it first.
+  storage.reset();
   if (logFile != nullptr && logFile != stderr) {
     std::fclose(logFile);
   }

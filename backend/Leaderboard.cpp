@@ -10,14 +10,14 @@ Leaderboard::Leaderboard(Storage& storage) : storage_(storage) {}
 void Leaderboard::Load() {
   // Listen before reading, so that no change committed during the read is
   // missed; a change seen twice is harmless (RankIndex::Apply).
-  storage_.WatchOtherWriters(
-      [this](const PlayerKey& key) { Apply(key); },
-      [this] {
-        std::vector<PlayerKey> keys;
-        storage_.ForEachRanked([&keys](const PlayerKey& key) { keys.push_back(key); });
-        std::unique_lock lock(mutex_);
-        index_.Rebuild(std::move(keys));
-      });
+  if (!watching_) {
+    storage_.WatchOtherWriters([this](const PlayerKey& key) { Apply(key); }, [this] { Reload(); });
+    watching_ = true;
+  }
+  Reload();
+}
+
+void Leaderboard::Reload() {
   std::vector<PlayerKey> keys;
   storage_.ForEachRanked([&keys](const PlayerKey& key) { keys.push_back(key); });
   std::unique_lock lock(mutex_);

@@ -32,7 +32,8 @@ class Leaderboard {
  public:
   explicit Leaderboard(Storage& storage);
 
-  // Fills the index from the storage and starts listening for other writers.
+  // Fills the index from the storage; the first call also starts listening
+  // for other writers. Calling it again rebuilds the index.
   void Load();
 
   // The player's stored best score (0 for a new player).
@@ -53,10 +54,12 @@ class Leaderboard {
 
  private:
   void Apply(const PlayerKey& key);
+  void Reload();
 
   Storage& storage_;
   mutable std::shared_mutex mutex_;
   RankIndex index_;
+  bool watching_ = false;
 };
 
 }  // namespace eggfall::backend

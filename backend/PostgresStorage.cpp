@@ -139,16 +139,21 @@ class ScoreReceiver : public pqxx::notification_receiver {
 PostgresStorage::PostgresStorage(std::string uri) : uri_(std::move(uri)) {
   try {
     pqxx::connection connection(uri_);
-    pqxx::nontransaction setup(connection);
-    setup.exec("SELECT pg_advisory_lock(" + std::to_string(kMigrationLock) + ")");
-    setup.exec("CREATE TABLE IF NOT EXISTS eggfall_schema (version INTEGER NOT NULL)");
-    setup.exec(
-        "INSERT INTO eggfall_schema (version) SELECT 0 WHERE NOT EXISTS "
-        "(SELECT 1 FROM eggfall_schema)");
-    int applied = setup.exec("SELECT version FROM eggfall_schema")[0][0].as<int>();
+    const std::string lockId = std::to_string(kMigrationLock);
+    int applied = 0;
+    {
+      pqxx::nontransaction setup(connection);
+      setup.exec("SELECT pg_advisory_lock(" + lockId + ")");
+      setup.exec("CREATE TABLE IF NOT EXISTS eggfall_schema (version INTEGER NOT NULL)");
+      setup.exec(
+          "INSERT INTO eggfall_schema (version) SELECT 0 WHERE NOT EXISTS "
+          "(SELECT 1 FROM eggfall_schema)");
+      applied = setup.exec("SELECT version FROM eggfall_schema")[0][0].as<int>();
+    }
     const int wanted = static_cast<int>(std::size(kMigrations));
+    // The advisory lock belongs to the session and ends with the connection,
+    // so an early return or a failure releases it too.
     if (applied > wanted) {
-      setup.exec("SELECT pg_advisory_unlock(" + std::to_string(kMigrationLock) + ")");
       throw StorageError("database schema version " + std::to_string(applied) +
                          " is newer than this server knows (" + std::to_string(wanted) + ")");
     }
@@ -159,7 +164,7 @@ PostgresStorage::PostgresStorage(std::string uri) : uri_(std::move(uri)) {
       migrate.commit();
     }
     pqxx::nontransaction unlock(connection);
-    unlock.exec("SELECT pg_advisory_unlock(" + std::to_string(kMigrationLock) + ")");
+    unlock.exec("SELECT pg_advisory_unlock(" + lockId + ")");
   } catch (const StorageError&) {
     throw;
   } catch (const std::exception& error) {

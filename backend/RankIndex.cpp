@@ -61,28 +61,22 @@ void RankIndex::Insert(std::uint32_t node) {
   root_ = Merge(Merge(before, node), rest);
 }
 
+std::uint32_t RankIndex::RemoveFirst(std::uint32_t tree) {
+  if (nodes_[tree].left == kNone) {
+    return nodes_[tree].right;
+  }
+  nodes_[tree].left = RemoveFirst(nodes_[tree].left);
+  Update(tree);
+  return tree;
+}
+
 void RankIndex::Erase(std::uint32_t node) {
   // Keys are unique (pid breaks ties), so the node is exactly the first of
   // the part that is not before it.
   std::uint32_t before;
   std::uint32_t rest;
   Split(root_, nodes_[node], before, rest);
-  std::uint32_t first = rest;
-  std::uint32_t parent = kNone;
-  while (nodes_[first].left != kNone) {
-    parent = first;
-    first = nodes_[first].left;
-  }
-  // Unlink the leftmost node of `rest` (it is `node`) and fix sizes on the way.
-  if (parent == kNone) {
-    rest = nodes_[first].right;
-  } else {
-    nodes_[parent].left = nodes_[first].right;
-    for (std::uint32_t walk = rest; walk != first;) {
-      --nodes_[walk].size;
-      walk = nodes_[walk].left;
-    }
-  }
+  rest = RemoveFirst(rest);
   nodes_[node].left = nodes_[node].right = kNone;
   nodes_[node].size = 1;
   root_ = Merge(before, rest);

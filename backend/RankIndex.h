@@ -65,6 +65,8 @@ class RankIndex {
   // Splits `tree` into the nodes ordered before `pivot` and the rest.
   void Split(std::uint32_t tree, const Node& pivot, std::uint32_t& before, std::uint32_t& rest);
   std::uint32_t Merge(std::uint32_t left, std::uint32_t right);
+  // Removes the first node of `tree`; returns the new subtree.
+  std::uint32_t RemoveFirst(std::uint32_t tree);
   void Insert(std::uint32_t node);
   void Erase(std::uint32_t node);
   void Collect(std::uint32_t tree, std::size_t skip, std::size_t limit,

@@ -102,8 +102,9 @@ class SqliteStorage::Connection {
       sqlite3_clear_bindings(statement_);
     }
     Statement& Bind(int index, std::string_view text) {
-      Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT));
+      // An empty view may have no data pointer, which SQLite would bind as NULL.
+      Check(sqlite3_bind_text(statement_, index, text.empty() ? "" : text.data(),
+                              static_cast<int>(text.size()), SQLITE_TRANSIENT));
       return *this;
     }
     Statement& Bind(int index, std::int64_t value) {

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "ServerTestBase.h"
+#include "server/protocol/ApiPassword.h"
+#include "server/protocol/RequestBuilder.h"
+
+namespace eggfall::backend::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kServices = "/tavolin/gameservices2.php?";
+const std::string kNotifications = "/tavolin/gameNotificationsAndroid.php?";
+
+// A request signed correctly over `signedValues`, whatever the values are, so
+// the server must refuse it for its values and not for its signature.
+std::string Signed(const std::string& script, const std::string& action,
+                   const std::string& signedValues, const std::string& rest) {
+  return script + "action=" + action +
+         "&apiKey=" + ApiPassword(std::string(kTestKey) + action + signedValues) + rest;
+}
+
+class HostileInput : public ServerTest {};
+
+TEST_P(HostileInput, IsRefusedWithAJsonErrorAndStoresNothing) {
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::string longId(200, 'x');
+  const Case cases[] = {
+      {"oversized user id",
+       Signed(kServices, "login", longId + "A", "&userId=" + longId + "&first_name=A&last_name="),
+       400},
+      {"oversized name",
+       Signed(kServices, "login", "u" + std::string(101, 'n'),
+              "&userId=u&first_name=" + std::string(101, 'n') + "&last_name="),
+       400},
+      {"oversized query",
+       Signed(kServices, "updateScore", "u5", "&userId=u&score=5&pad=" + std::string(4000, 'p')),
+       400},
+      {"invalid UTF-8 name",
+       Signed(kServices, "login", "u\xff", "&userId=u&first_name=%FF&last_name="), 400},
+      {"overlong UTF-8 id",
+       Signed(kServices, "updateScore",
+              "\xc0\xaf"
+              "5",
+              "&userId=%C0%AF&score=5"),
+       400},
+      {"SQL in a number",
+       Signed(kServices, "updateScore", "u5 OR 1=1", "&userId=u&score=5%20OR%201%3D1"), 400},
+      {"negative score", Signed(kServices, "updateScore", "u-5", "&userId=u&score=-5"), 400},
+      {"huge score",
+       Signed(kServices, "updateScore", "u99999999999", "&userId=u&score=99999999999"), 400},
+      {"negative start", Signed(kServices, "getAllScores", "-110", "&start=-1&limit=10"), 400},
+      {"negative notification id",
+       Signed(kNotifications, "notificationSent", "u-1t", "&user_Id=u&notification_Id=-1&time=t"),
+       400},
+      {"repeated key", Signed(kServices, "updateScore", "u5", "&userId=u&score=5&userId=v"), 400},
+      {"repeated action", Signed(kServices, "updateScore", "u5", "&userId=u&score=5&action=login"),
+       400},
+      {"unknown action", Signed(kServices, "deleteAll", "", ""), 400},
+      {"action of the other script",
+       Signed(kServices, "notificationSent", "u1t", "&user_Id=u&notification_Id=1&time=t"), 400},
+      {"missing value", Signed(kServices, "updateScore", "u", "&userId=u"), 400},
+      {"broken escape", Signed(kServices, "updateScore", "u5", "&userId=u%G1&score=5"), 400},
+      {"control character",
+       Signed(kNotifications, "notificationClicked", "u1a\x01",
+              "&user_Id=u&notification_Id=1&time=a%01"),
+       400},
+      {"wrong signature",
+       kServices + "action=updateScore&apiKey=" + std::string(40, 'a') + "&userId=u&score=5", 403},
+      {"missing signature", kServices + "action=updateScore&userId=u&score=5", 403},
+      {"signed with another key", UpdateScoreRequest("not-the-key", "u", 5), 403},
+      {"report with a wrong signature", NotificationSentRequest("not-the-key", "u", 1, "t"), 403},
+  };
+  for (const Case& c : cases) {
+    auto result = server->Get(c.request);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, c.status) << c.what << ": " << result->body;
+    Json body = Json::parse(result->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << c.what << ": " << result->body;
+    EXPECT_TRUE(body["error"].is_string()) << c.what;
+  }
+  EXPECT_FALSE(server->storage().FindPlayer("u"));
+  EXPECT_FALSE(server->storage().FindPlayer(longId));
+  EXPECT_TRUE(server->storage().Reports(std::nullopt, 100).empty());
+  EXPECT_EQ(server->leaderboard().PlayerCount(), 0u);
+  // Each refusal is in the log with its reason.
+  std::string log = server->LogText();
+  EXPECT_NE(log.find("\"error\":\"wrong signature\""), std::string::npos);
+  EXPECT_NE(log.find("\"status\":400"), std::string::npos);
+}
+
+TEST_P(HostileInput, SqlMetacharactersInTextsAreStoredVerbatim) {
+  const std::string id = "x'); DROP TABLE players; --";
+  const std::string name = "Robert\"; DELETE FROM players WHERE '1'='1";
+  GetJson(LoginRequest(kTestKey, id, name, "%' OR 1=1"));
+  GetJson(UpdateScoreRequest(kTestKey, id, 9));
+  Json own = GetJson(GetPersonalScoreRequest(kTestKey, id));
+  EXPECT_EQ(own["result"]["id"], id);
+  EXPECT_EQ(own["result"]["first_name"], name);
+  auto player = server->storage().FindPlayer(id);
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->lastName, "%' OR 1=1");
+  EXPECT_EQ(GetJson(GetAllScoresRequest(kTestKey, 0, 10))["result"].size(), 1u);
+}
+
+TEST_P(HostileInput, UnknownPathsAndPagesBeyondTheEnd) {
+  GetJson("/tavolin/other.php?action=login", 404);
+  GetJson("/avatars/%FF.png", 400);
+  GetJson(UpdateScoreRequest(kTestKey, "u", 5));
+  EXPECT_EQ(GetJson(GetAllScoresRequest(kTestKey, 2147483647, 2147483647)),
+            (Json{{"result", Json::array()}}));
+  EXPECT_EQ(GetJson(GetAllScoresRequest(kTestKey, 0, 0)), (Json{{"result", Json::array()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostileInput, ::testing::Values(SqliteEngine(), PostgresEngine()),
+                         EngineName);
+
+}  // namespace
+}  // namespace eggfall::backend::testing
