@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "game/GameData.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
+#include "platform/Pointer.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
 #include "platform/SystemDevice.h"
 #include "platform/WebClient.h"
+#include "scene/Autoplay.h"
 #include "scene/GameScene.h"
 
 namespace eggfall {
@@ -43,15 +46,26 @@ int RunGame(const RunOptions& options) {
   services.log = &log;
   services.device = &device;
   services.settings = &settings;
+  // Headless runs have no finger: the pointer is scripted (by the bot, if any).
+  ScriptedPointer pointer;
+  services.pointer = &pointer;
+  Autoplay bot(pointer);
   CurlWebClient web;
   services.web = &web;
 
-  GameContext context;  // the game-flow work adds the player record here
+  // The player record lives as long as the app, across scene reloads.
+  GameData gameData = GameData::ProjectDefaults();
+  GameContext context;
+  context.gameData = &gameData;
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.Load();
   FrameLoopOptions loop;
   loop.frames = options.frames;
+  loop.beforeFrame = [&](Scene& sc) {
+    if (options.autoplay) bot.BeforeFrame(sc);
+    pointer.BeginFrame();
+  };
   RunHeadless(scene, device, loop);
   // Uploads started by the quit moment get a short grace to reach the server.
   web.Drain(2.0);

@@ -1,3 +1,4 @@
+#include "game/GameManager.h"
 #include "platform/Scene.h"
 #include "scene/SceneRefs.h"
 
@@ -8,6 +9,13 @@ namespace eggfall {
 void WireScene(Scene& scene, SceneRefs& refs) {
   (void)scene;
   (void)refs;
+  if (GameManager* game = refs.gameManager) {
+    game->player = refs.player;
+    game->spawner = refs.spawner;
+    game->introAnim = refs.introAnim;
+    game->canvasScaler = refs.canvasScaler;
+    game->audioMixer = refs.audioMixer;
+  }
 }
 
 }  // namespace eggfall
