@@ -209,6 +209,9 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
              {"ms", loadMs},
              {"index_bytes", leaderboard.IndexBytes()}});
 
+  out << "eggfall-server: rank index of " << leaderboard.PlayerCount() << " players loaded in "
+      << static_cast<long>(loadMs) << " ms, " << leaderboard.IndexBytes() << " bytes" << std::endl;
+
   GameServer server(leaderboard, *storage, log, serverOptions);
   int boundPort = server.Bind();
   if (boundPort < 0) {

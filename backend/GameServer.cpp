@@ -85,6 +85,9 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       http_(std::make_unique<httplib::Server>()) {
   std::size_t threads = std::max<std::size_t>(options_.threads, 2);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // Answers are small single writes; without this, Nagle's algorithm meets the
+  // client's delayed ACK and every keep-alive answer waits ~40 ms.
+  http_->set_tcp_nodelay(true);
   http_->set_keep_alive_max_count(10000);
   http_->set_payload_max_length(4096);
   http_->set_read_timeout(5, 0);

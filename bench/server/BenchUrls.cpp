@@ -1,0 +1,41 @@
+// Usage:
+//   eggfall-bench-urls KEY page START LIMIT      one getAllScores path
+//   eggfall-bench-urls KEY own USER_ID           one getPersonalScore path
+//   eggfall-bench-urls KEY uploads COUNT PLAYERS  COUNT updateScore paths, each a new best
+// The key is read from the first argument only to sign; it is never printed.
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "server/protocol/RequestBuilder.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr
+        << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS\n";
+    return 2;
+  }
+  std::string key = argv[1];
+  std::string what = argv[2];
+  if (what == "page" && argc == 5) {
+    std::cout << eggfall::GetAllScoresRequest(key, std::stoi(argv[3]), std::stoi(argv[4])) << "\n";
+  } else if (what == "own" && argc == 4) {
+    std::cout << eggfall::GetPersonalScoreRequest(key, argv[3]) << "\n";
+  } else if (what == "uploads" && argc == 5) {
+    long count = std::stol(argv[3]);
+    long players = std::stol(argv[4]);
+    std::mt19937 random(42);
+    // Scores above every loaded one, rising, so each upload is a real write.
+    for (long i = 0; i < count; ++i) {
+      long player = 1 + static_cast<long>(random() % players);
+      std::cout << eggfall::UpdateScoreRequest(key, "bench-" + std::to_string(player),
+                                               static_cast<std::int32_t>(200000 + i))
+                << "\n";
+    }
+  } else {
+    std::cerr << "eggfall-bench-urls: bad arguments\n";
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,189 @@
+#!/bin/bash
+# Load figures for the game server with 1,000,000 players, on this machine's
+# loopback only: reads (leaderboard page at the top and in the middle, a
+# middle player's own line) on SQLite and PostgreSQL, start-up time, rank
+# index memory, score uploads per second, and nginx serving a static answer
+# of the same size as the ceiling. Prints one line per figure.
+#
+# Usage: bench/server/run.sh [BUILD_DIR]
+#   BUILD_DIR holds bin/eggfall-server and bin/eggfall-bench-urls (default: build).
+#   EGGFALL_BENCH_PLAYERS (default 1000000), EGGFALL_BENCH_SECONDS per run (default 10).
+set -euo pipefail
+
+BUILD=$(cd "${1:-build}" && pwd)
+SERVER=$BUILD/bin/eggfall-server
+URLS=$BUILD/bin/eggfall-bench-urls
+PLAYERS=${EGGFALL_BENCH_PLAYERS:-1000000}
+SECONDS_PER_RUN=${EGGFALL_BENCH_SECONDS:-10}
+PG_BIN=${EGGFALL_PG_BIN:-/usr/lib/postgresql/15/bin}
+WRK_THREADS=4
+WRK_CONNECTIONS=32
+for tool in "$SERVER" "$URLS"; do
+  [ -x "$tool" ] || { echo "missing $tool: build eggfall-server and eggfall-bench-urls" >&2; exit 1; }
+done
+for tool in wrk nginx sqlite3 psql; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/eggfall-bench-XXXXXX)
+chmod 755 "$WORK"
+KEY="bench-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+export EGGFALL_SERVER_KEY=$KEY
+SERVER_PID=""
+NGINX_PID=""
+AS_POSTGRES=""
+[ "$(id -u)" = 0 ] && AS_POSTGRES="runuser -u postgres --"
+
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  [ -d "$WORK/pg/data" ] && $AS_POSTGRES "$PG_BIN/pg_ctl" -D "$WORK/pg/data" -m fast stop >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# wrk_run LABEL URL [extra wrk args...]: prints requests/s and p99.
+wrk_run() {
+  local label=$1 url=$2
+  shift 2
+  local out
+  out=$(wrk -t$WRK_THREADS -c$WRK_CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$@" "$url")
+  local rps p99 errors
+  rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
+  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
+  errors=$(awk '/Non-2xx/ {print $NF}' <<<"$out")
+  printf '%-44s %10s req/s   p99 %8s%s\n' "$label" "$rps" "$p99" "${errors:+   non-2xx: $errors}"
+}
+
+SEED_SQL_SELECT="'bench-' || i, 'Player' || i, '', (i * 7919) % 100000, i"
+
+load_sqlite() {
+  local file=$1
+  "$SERVER" notifications list --database "sqlite:$file" >/dev/null
+  sqlite3 "$file" >/dev/null <<SQL
+PRAGMA journal_mode=WAL;
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $PLAYERS)
+INSERT INTO players (id, first_name, last_name, score, reached_seq, created_at_ms, updated_at_ms)
+SELECT $SEED_SQL_SELECT, 0, 0 FROM n;
+UPDATE sequences SET value = $PLAYERS WHERE name = 'reached_seq';
+COMMIT;
+SQL
+}
+
+start_pg() {
+  mkdir -p "$WORK/pg"
+  [ -n "$AS_POSTGRES" ] && chown postgres "$WORK/pg"
+  $AS_POSTGRES "$PG_BIN/initdb" -A trust -U postgres -E UTF8 -D "$WORK/pg/data" >/dev/null
+  $AS_POSTGRES "$PG_BIN/pg_ctl" -w -D "$WORK/pg/data" -l "$WORK/pg/log" \
+    -o "-c listen_addresses='' -k $WORK/pg -c shared_buffers=512MB -c max_connections=300" start >/dev/null
+}
+
+load_pg() {
+  local uri=$1
+  "$SERVER" notifications list --database "$uri" >/dev/null
+  psql -q -h "$WORK/pg" -U postgres -d postgres -v ON_ERROR_STOP=1 >/dev/null <<SQL
+INSERT INTO players (id, first_name, last_name, score, reached_seq)
+SELECT $SEED_SQL_SELECT FROM generate_series(1, $PLAYERS) AS i;
+SELECT setval('eggfall_reached_seq', $PLAYERS);
+ANALYZE players;
+SQL
+}
+
+# start_server LABEL DB: starts the server, prints start-up figures, sets PORT.
+start_server() {
+  local label=$1 db=$2
+  PORT=$(free_port)
+  local started=$(date +%s%N)
+  "$SERVER" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 \
+    >"$WORK/server.out" 2>"$WORK/server.err" &
+  SERVER_PID=$!
+  until grep -q "listening on" "$WORK/server.out" 2>/dev/null; do
+    kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.err" >&2; exit 1; }
+    sleep 0.02
+  done
+  local ready=$(date +%s%N)
+  local bytes=$(sed -n 's/.*players loaded in [0-9]* ms, \([0-9]*\) bytes.*/\1/p' "$WORK/server.out")
+  local loaded=$(sed -n 's/.*players loaded in \([0-9]*\) ms.*/\1/p' "$WORK/server.out")
+  printf '%-44s %10s ms (rank index load %s ms)\n' "$label start-up to ready" \
+    "$(( (ready - started) / 1000000 ))" "$loaded"
+  printf '%-44s %10s bytes/player\n' "$label rank index memory" "$(( bytes / PLAYERS ))"
+}
+
+stop_server() {
+  kill "$SERVER_PID"
+  wait "$SERVER_PID" 2>/dev/null || true
+  SERVER_PID=""
+}
+
+read_figures() {
+  local label=$1 middle=$2
+  local base="http://127.0.0.1:$PORT"
+  wrk_run "$label getAllScores top, limit 10" "$base$("$URLS" "$KEY" page 0 10)"
+  wrk_run "$label getAllScores start 500000, limit 10" "$base$("$URLS" "$KEY" page 500000 10)"
+  wrk_run "$label getPersonalScore middle player" "$base$("$URLS" "$KEY" own "$middle")"
+}
+
+upload_figures() {
+  local label=$1
+  "$URLS" "$KEY" uploads 2000000 "$PLAYERS" >"$WORK/uploads.txt"
+  EGGFALL_UPLOADS="$WORK/uploads.txt" EGGFALL_THREADS=$WRK_THREADS \
+    wrk_run "$label updateScore (new bests)" "http://127.0.0.1:$PORT/" -c64 \
+    -s "$(dirname "$0")/uploads.lua"
+}
+
+echo "eggfall-server bench: $PLAYERS players, wrk $WRK_THREADS threads x $WRK_CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, $(nproc) CPUs"
+
+# SQLite
+load_sqlite "$WORK/bench.sqlite"
+MIDDLE=$(sqlite3 "$WORK/bench.sqlite" "SELECT id FROM players ORDER BY abs(score - 50000) LIMIT 1")
+start_server "SQLite" "sqlite:$WORK/bench.sqlite"
+read_figures "SQLite" "$MIDDLE"
+PAGE_BODY=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" page 500000 10)")
+MIDDLE_LINE=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" own "$MIDDLE")")
+echo "  (middle player's line: $MIDDLE_LINE)"
+upload_figures "SQLite"
+stop_server
+
+# PostgreSQL
+start_pg
+PG_URI="postgresql://postgres@/postgres?host=$WORK/pg"
+load_pg "$PG_URI"
+start_server "PostgreSQL" "$PG_URI"
+read_figures "PostgreSQL" "$MIDDLE"
+upload_figures "PostgreSQL"
+stop_server
+
+# nginx serving a static file the size of a page answer: the ceiling.
+mkdir -p "$WORK/static" "$WORK/nginx"
+printf '%s' "$PAGE_BODY" >"$WORK/static/page.json"
+chmod -R a+rX "$WORK/static"
+NGINX_PORT=$(free_port)
+cat >"$WORK/nginx/nginx.conf" <<CONF
+worker_processes 4;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+daemon off;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/nginx/body;
+  proxy_temp_path $WORK/nginx/proxy;
+  fastcgi_temp_path $WORK/nginx/fastcgi;
+  uwsgi_temp_path $WORK/nginx/uwsgi;
+  scgi_temp_path $WORK/nginx/scgi;
+  server {
+    listen 127.0.0.1:$NGINX_PORT;
+    root $WORK/static;
+    default_type application/json;
+  }
+}
+CONF
+nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
+NGINX_PID=$!
+until curl -sf "http://127.0.0.1:$NGINX_PORT/page.json" >/dev/null; do sleep 0.05; done
+wrk_run "nginx static file (${#PAGE_BODY} bytes)" "http://127.0.0.1:$NGINX_PORT/page.json"
