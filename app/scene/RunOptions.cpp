@@ -26,6 +26,7 @@ std::string RunUsage() {
          "  --frames N         quit through the app's quit path after N frames\n"
          "  --settings FILE    read the build settings from FILE (see "
          "config/eggfall.conf.example)\n"
+         "  --autoplay         a bot plays: it steers the catcher and starts every run\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -54,6 +55,8 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!value(v))
         return "--settings needs a file";
       out.settingsFile = v;
+    } else if (a == "--autoplay") {
+      out.autoplay = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
     } else if (a == "--version") {

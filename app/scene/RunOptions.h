@@ -12,6 +12,8 @@ struct RunOptions {
   bool headless = false;
   std::int64_t frames = -1;
   std::string settingsFile;
+  /// A bot plays: it drives the pointer and presses the play control.
+  bool autoplay = false;
   bool help = false;
   bool version = false;
 };

@@ -63,7 +63,8 @@ int RunGame(const RunOptions& options) {
   FrameLoopOptions loop;
   loop.frames = options.frames;
   loop.beforeFrame = [&](Scene& sc) {
-    if (options.autoplay) bot.BeforeFrame(sc);
+    if (options.autoplay)
+      bot.BeforeFrame(sc);
     pointer.BeginFrame();
   };
   RunHeadless(scene, device, loop);

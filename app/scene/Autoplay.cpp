@@ -1,0 +1,133 @@
+#include "scene/Autoplay.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Pointer.h"
+#include "platform/Scene.h"
+#include "playfield/Obstacle.h"
+#include "playfield/PlayerController.h"
+#include "playfield/Spawner.h"
+
+namespace eggfall {
+
+namespace {
+// Half the catcher's catching width at its normal size, with a margin.
+constexpr float kTrapClearance = 1.4f;
+// A person needs a moment on the menu before pressing play.
+constexpr double kMenuPause = 1.5;
+}  // namespace
+
+void Autoplay::BeforeFrame(Scene& scene) {
+  GameManager* gm = GameManager::Instance;
+  GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
+  if (!gm || !catcher)
+    return;
+  if (catcher->activeInHierarchy()) {
+    idleSince_ = -1;
+    if (gm->started && scene.timeScale() > 0) {
+      Steer(scene, *catcher);
+    } else {
+      pointer_.Release();
+    }
+    return;
+  }
+  // No catcher on the field: a menu, the lose screen or the continue screen.
+  pointer_.Release();
+  const double now = scene.time().realtimeSinceStartup;
+  if (idleSince_ < 0)
+    idleSince_ = now;
+  if (now - idleSince_ >= kMenuPause) {
+    PressPlay(scene);
+    idleSince_ = -1;
+  }
+}
+
+void Autoplay::PressPlay(Scene& scene) {
+  (void)scene;
+  // The play control of the main and lose screens starts a new run.
+  GameManager::Instance->StartGame();
+  ++runsStarted_;
+}
+
+void Autoplay::Steer(Scene& scene, GameObject& catcher) {
+  const Camera* cam = Camera::Main(scene);
+  if (!cam)
+    return;
+  const Vector3 at = catcher.transform().position();
+  const GameData* data = GameManager::Instance->gameData;
+  const float reach = data && data->playerSpeed > 0 ? data->playerSpeed * 60.0f : 12.0f;
+  const Target t = ChooseTarget(scene, at.x, at.y, reach);
+  if (!t.found) {
+    pointer_.Release();
+    return;
+  }
+  // Drunky mirrors the steering about x = 0, so the finger goes to the
+  // mirror image of where the catcher should be.
+  const bool mirrored = Spawner::Instance->drunky;
+  const float fingerX = mirrored ? -t.x : t.x;
+  // Hold the finger low on the screen, well below the steering limit.
+  const Vector2 screen = cam->WorldToScreenPoint({fingerX, at.y + 2, 0});
+  if (pointer_.held()) {
+    pointer_.MoveTo(screen);
+  } else {
+    pointer_.Press(screen);
+  }
+}
+
+Autoplay::Target Autoplay::ChooseTarget(Scene& scene, float catcherX, float catcherY, float reach) {
+  falling_.clear();
+  scene.FindObjectsWithTag("Obstacle", falling_);
+  Target best;
+  float bestTime = std::numeric_limits<float>::max();
+  for (GameObject* o : falling_) {
+    const Obstacle* ob = o->GetComponent<Obstacle>();
+    if (!ob || ob->obstacleType == ObstacleType::TRAP || ob->speed <= 0)
+      continue;
+    const Vector3 p = o->transform().position();
+    if (p.y < catcherY - 0.3f)
+      continue;  // already past
+    const float landing = (p.y - catcherY) / ob->speed;
+    // Skip eggs the catcher cannot reach in time; a person would too.
+    if (std::fabs(p.x - catcherX) > reach * landing + 1.0f)
+      continue;
+    bool trapInWay = false;
+    for (GameObject* q : falling_) {
+      const Obstacle* trap = q->GetComponent<Obstacle>();
+      if (!trap || trap->obstacleType != ObstacleType::TRAP || trap->speed <= 0)
+        continue;
+      const Vector3 tp = q->transform().position();
+      if (tp.y < catcherY - 0.3f)
+        continue;
+      const float trapLanding = (tp.y - catcherY) / trap->speed;
+      if (trapLanding <= landing + 0.25f && std::fabs(tp.x - p.x) < kTrapClearance) {
+        trapInWay = true;
+        break;
+      }
+    }
+    if (trapInWay)
+      continue;
+    if (landing < bestTime) {
+      bestTime = landing;
+      best = {true, p.x};
+    }
+  }
+  if (best.found)
+    return best;
+  // Nothing worth catching: step aside from any trap about to land here.
+  for (GameObject* q : falling_) {
+    const Obstacle* trap = q->GetComponent<Obstacle>();
+    if (!trap || trap->obstacleType != ObstacleType::TRAP)
+      continue;
+    const Vector3 tp = q->transform().position();
+    if (tp.y > catcherY - 0.3f && std::fabs(tp.x - catcherX) < kTrapClearance)
+      return {true, tp.x > catcherX ? tp.x - 2 * kTrapClearance : tp.x + 2 * kTrapClearance};
+  }
+  return best;
+}
+
+}  // namespace eggfall
