@@ -12,6 +12,7 @@ class LocalNotifications;
 class AdsNetwork;
 class SocialNetwork;
 class GameServicesClient;
+class TextLayout;
 
 /// The platform services a scene runs on, handed in by the backend that runs
 /// it (headless, desktop, or a test). Non-owning: the backend keeps them
@@ -28,6 +29,8 @@ struct Services {
   AdsNetwork* ads = nullptr;
   SocialNetwork* social = nullptr;
   GameServicesClient* gameServices = nullptr;
+  /// Lays labels out with the window's font; null uses the font-free layout.
+  const TextLayout* textLayout = nullptr;
 };
 
 }  // namespace eggfall

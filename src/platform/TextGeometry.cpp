@@ -1,0 +1,70 @@
+#include "platform/TextGeometry.h"
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/UiWidgets.h"
+
+namespace eggfall {
+
+UiText* TextGeometry::label() const {
+  return gameObject().GetComponent<UiText>();
+}
+
+void TextGeometry::ForceMeshUpdate() {
+  const TextLayout* layout = services().textLayout;
+  const TextLayout fallback;  // the font-free layout, stateless
+  const TextLayout& use = layout ? *layout : fallback;
+  UiText* text = label();
+  Vector2 box{};
+  if (const UiRect* rect = gameObject().GetComponent<UiRect>())
+    box = rect->size;
+  builtText_ = text ? text->text : std::string();
+  builtSize_ = text ? text->fontSize : 0;
+  builtAlign_ = text ? static_cast<int>(text->align) : 0;
+  builtBox_ = box;
+  builtWith_ = layout;
+  use.Layout(builtText_, builtSize_, text ? text->align : UiText::Align::Center, box, glyphs_);
+
+  characters_.resize(glyphs_.size());
+  meshes_.resize(1);
+  auto& v = meshes_[0].vertices;
+  v.resize(glyphs_.size() * 4);
+  for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+    const GlyphQuad& g = glyphs_[i];
+    characters_[i] = {g.codepoint, g.visible, static_cast<int>(i * 4), 0};
+    v[i * 4 + 0] = {g.min.x, g.min.y, 0};
+    v[i * 4 + 1] = {g.min.x, g.max.y, 0};
+    v[i * 4 + 2] = {g.max.x, g.max.y, 0};
+    v[i * 4 + 3] = {g.max.x, g.min.y, 0};
+  }
+  drawn_.assign(1, v);
+}
+
+void TextGeometry::UpdateGeometry(const std::vector<Vector3>& vertices, int meshIndex) {
+  if (meshIndex < 0 || meshIndex >= meshCount() || vertices.size() != drawn_[meshIndex].size()) {
+    log().Warning("Text mesh " + std::to_string(meshIndex) + " refused on " + gameObject().name() +
+                  ": " + std::to_string(vertices.size()) + " vertices");
+    return;
+  }
+  drawn_[meshIndex] = vertices;
+}
+
+void TextGeometry::UpdateVertexData() {
+  for (int i = 0; i < meshCount(); ++i)
+    drawn_[i] = meshes_[i].vertices;
+}
+
+void TextGeometry::EnsureBuilt() {
+  UiText* text = label();
+  Vector2 box{};
+  if (const UiRect* rect = gameObject().GetComponent<UiRect>())
+    box = rect->size;
+  const bool same = text && builtSize_ == text->fontSize && builtText_ == text->text &&
+                    builtAlign_ == static_cast<int>(text->align) && builtBox_ == box &&
+                    builtWith_ == services().textLayout;
+  if (!same || drawn_.empty())
+    ForceMeshUpdate();
+}
+
+}  // namespace eggfall

@@ -1,0 +1,12 @@
+#include "presentation/CloseSceneObject.h"
+
+#include "platform/GameObject.h"
+
+namespace eggfall {
+
+void CloseSceneObject::DeactivateSceneObject(GameObject* sceneObject) {
+  if (sceneObject)
+    sceneObject->SetActive(false);
+}
+
+}  // namespace eggfall

@@ -1,0 +1,11 @@
+#include "presentation/ExplosionController.h"
+
+#include "platform/Scene.h"
+
+namespace eggfall {
+
+void ExplosionController::DestroyExplosion() {
+  scene().Destroy(gameObject());
+}
+
+}  // namespace eggfall

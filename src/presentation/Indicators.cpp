@@ -1,0 +1,51 @@
+#include "presentation/Indicators.h"
+
+#include <string>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/UiWidgets.h"
+
+namespace eggfall {
+
+void Indicators::OnCreate() {
+  indicatorText = gameObject().GetComponent<UiText>();
+}
+
+void Indicators::OnEnable() {
+  UpdateIndicator();
+}
+
+void Indicators::OnFirstFrame() {
+  UpdateIndicator();
+}
+
+void Indicators::UpdateIndicator() {
+  const GameManager* game = GameManager::Instance;
+  if (!indicatorText || !game)
+    return;
+  switch (indicatorType) {
+    case IndicatorType::SCORE:
+      indicatorText->text = std::to_string(game->score);
+      break;
+    case IndicatorType::HIGHSCORE:
+      if (game->gameData)
+        indicatorText->text = "Best: " + std::to_string(game->gameData->highscore);
+      break;
+    case IndicatorType::TICKET:
+      if (game->gameData)
+        indicatorText->text = std::to_string(game->gameData->continueTicket);
+      break;
+  }
+}
+
+void Indicators::OnFrame() {
+  const GameManager* game = GameManager::Instance;
+  if (indicatorType != IndicatorType::HIGHSCORE || !indicatorText || !game || !game->gameData)
+    return;
+  if (game->score >= game->gameData->highscore)
+    indicatorText->text = "Best: " + std::to_string(game->score);
+}
+
+}  // namespace eggfall
