@@ -22,8 +22,9 @@ class Autoplay {
   /// Call before each frame (after the pointer's own frame start).
   void BeforeFrame(Scene& scene);
 
-  /// Runs the bot has started.
+  /// Runs the bot has started, and the best score it reached.
   int runsStarted() const { return runsStarted_; }
+  int bestScore() const { return bestScore_; }
 
  private:
   struct Target {
@@ -38,6 +39,7 @@ class Autoplay {
   std::vector<GameObject*> falling_;
   double idleSince_ = -1;
   int runsStarted_ = 0;
+  int bestScore_ = 0;
 };
 
 }  // namespace eggfall

@@ -1,6 +1,7 @@
 #include "scene/Runner.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/GameData.h"
 #include "platform/FrameLoop.h"
@@ -68,6 +69,9 @@ int RunGame(const RunOptions& options) {
     pointer.BeginFrame();
   };
   RunHeadless(scene, device, loop);
+  if (options.autoplay)
+    log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
+             std::to_string(bot.bestScore()));
   // Uploads started by the quit moment get a short grace to reach the server.
   web.Drain(2.0);
   return 0;

@@ -30,8 +30,9 @@ struct PeakField {
   GameData data;
   std::unique_ptr<Scene> scene;
   std::vector<GameObject*> inFlight;
+  bool drawEvents;
 
-  PeakField() {
+  explicit PeakField(bool withEventDraws) : drawEvents(withEventDraws) {
     log.SetEcho(false);
     services.log = &log;
     services.device = &device;
@@ -57,6 +58,13 @@ struct PeakField {
     // Both events outlast the measurement.
     s.bombStrikeTime = 1e9f;
     s.frenzyTime = 1e9f;
+    // The draw of a further event (every 20 to 50 s) starts a routine and
+    // may drop a special egg, which are made fresh; the allocation count
+    // is of the spawning path alone.
+    if (!drawEvents) {
+      s.minEventTimer = 1e9f;
+      s.maxEventTimer = 1e9f;
+    }
     s.StartEvent(Spawner::BOMB_STRIKE);
     s.StartEvent(Spawner::EGG_FRENZY);
     gm.started = true;
@@ -73,7 +81,7 @@ struct PeakField {
 };
 
 void BM_PlayfieldPeakFrame(benchmark::State& state) {
-  PeakField field;
+  PeakField field(true);
   for (int i = 0; i < 1200; ++i)
     field.Frame();  // pools and waits reach their peak
 
@@ -99,7 +107,7 @@ BENCHMARK(BM_PlayfieldPeakFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The same frames without pauses, to count steady-state allocations alone.
 void BM_PlayfieldPeakAllocations(benchmark::State& state) {
-  PeakField field;
+  PeakField field(false);
   for (int i = 0; i < 1200; ++i)
     field.Frame();
   long frames = 0;

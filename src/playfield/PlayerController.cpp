@@ -21,7 +21,9 @@ void PlayerController::OnFrame() {
   canMove = time().timeScale != 0;
   Transform& t = gameObject().transform();
   const Pointer* pointer = services().pointer;
-  const Camera* cam = Camera::Main(scene());
+  if (!mainCamera_)
+    mainCamera_ = Camera::Main(scene());
+  const Camera* cam = mainCamera_;
   if (pointer && cam && pointer->held() && canMove) {
     const Vector3 world = cam->ScreenToWorldPoint(pointer->position());
     mousePos_ = {world.x, world.y};

@@ -38,6 +38,8 @@ class PlayerController final : public ComponentBase<PlayerController> {
   void RemapReferences(const CloneMap& map) override;
 
   Vector2 mousePos_{};
+  // Found once: a lookup by tag every frame would allocate.
+  const class Camera* mainCamera_ = nullptr;
 };
 
 }  // namespace eggfall

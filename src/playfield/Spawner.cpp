@@ -130,7 +130,9 @@ void Spawner::ReleaseTrap() {
 }
 
 Vector3 Spawner::SpawnPosition(float u) const {
-  const Camera* cam = Camera::Main(scene());
+  if (!mainCamera_)
+    mainCamera_ = Camera::Main(scene());
+  const Camera* cam = mainCamera_;
   if (!cam)
     return gameObject().transform().position();
   // The viewport point's depth (10) is the distance along the view; on the

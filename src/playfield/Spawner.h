@@ -185,6 +185,8 @@ class Spawner final : public ComponentBase<Spawner> {
   RoutineId spawnRoutine_{}, eventRoutine_{};
   std::mt19937 random_{std::random_device{}()};
   std::vector<GameObject*> inFlight_;  // reused by ScaleAllObstacles
+  // Found once: looking the camera up by tag every release would allocate.
+  mutable const class Camera* mainCamera_ = nullptr;
 };
 
 }  // namespace eggfall
