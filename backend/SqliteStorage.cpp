@@ -72,6 +72,9 @@ class SqliteStorage::Connection {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA foreign_keys=ON");
+    // Reads of a large board stay in the page cache shared through the mapping
+    // instead of every pooled connection keeping its own copy.
+    Execute("PRAGMA mmap_size=1073741824");
   }
   ~Connection() {
     for (auto& [sql, statement] : statements_) {

@@ -88,7 +88,7 @@ load_pg() {
   "$SERVER" notifications list --database "$uri" >/dev/null
   psql -q -h "$WORK/pg" -U postgres -d postgres -v ON_ERROR_STOP=1 >/dev/null <<SQL
 INSERT INTO players (id, first_name, last_name, score, reached_seq)
-SELECT $SEED_SQL_SELECT FROM generate_series(1, $PLAYERS) AS i;
+SELECT $SEED_SQL_SELECT FROM generate_series(1::bigint, $PLAYERS) AS i;
 SELECT setval('eggfall_reached_seq', $PLAYERS);
 ANALYZE players;
 SQL
