@@ -60,13 +60,30 @@ void Spawner::OnFrame() {
   GrowDown();
 }
 
+void Spawner::OnLateFrame() {
+  inFlight_.clear();
+  scene().FindObjectsWithTag("Obstacle", inFlight_);
+  int eggs = 0, traps = 0;
+  for (GameObject* o : inFlight_) {
+    if (const auto* ob = o->GetComponent<Obstacle>()) {
+      eggs += ob->obstacleType == ObstacleType::EGG;
+      traps += ob->obstacleType == ObstacleType::TRAP;
+    }
+  }
+  inFlight_.clear();
+  if (eggs > peakEggsInFlight_)
+    peakEggsInFlight_ = eggs;
+  if (traps > peakTrapsInFlight_)
+    peakTrapsInFlight_ = traps;
+}
+
 void Spawner::OnAppQuit() {
-  // The soak run reads this line to check that neither pool grew past the
-  // most objects it ever had out at once.
+  // The soak run reads this line: a pool that made more objects than were
+  // ever on the field at once (or its first 10) lost some on the way back.
   log().Info("Pools at quit => eggs: " + std::to_string(eggPool.made()) + " made, " +
-             std::to_string(eggPool.peakOutstanding()) + " peak out, " +
+             std::to_string(peakEggsInFlight_) + " peak in flight, " +
              std::to_string(eggPool.count()) + " ready; traps: " + std::to_string(trapPool.made()) +
-             " made, " + std::to_string(trapPool.peakOutstanding()) + " peak out, " +
+             " made, " + std::to_string(peakTrapsInFlight_) + " peak in flight, " +
              std::to_string(trapPool.count()) + " ready");
 }
 

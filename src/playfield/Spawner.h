@@ -152,6 +152,7 @@ class Spawner final : public ComponentBase<Spawner> {
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  void OnLateFrame() override;
   void OnAppQuit() override;
   void OnDestroyed() override;
   void RemapReferences(const CloneMap&) override {}
@@ -185,6 +186,8 @@ class Spawner final : public ComponentBase<Spawner> {
   RoutineId spawnRoutine_{}, eventRoutine_{};
   std::mt19937 random_{std::random_device{}()};
   std::vector<GameObject*> inFlight_;  // reused by ScaleAllObstacles
+  // The most eggs and traps seen on the field at once (the quit log line).
+  int peakEggsInFlight_ = 0, peakTrapsInFlight_ = 0;
   // Found once: looking the camera up by tag every release would allocate.
   mutable const class Camera* mainCamera_ = nullptr;
 };

@@ -28,10 +28,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   message(STATUS "best score ${CMAKE_MATCH_1}")
   if(NOT log MATCHES
-     "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak out, [0-9]+ ready; traps: ([0-9]+) made, ([0-9]+) peak out")
+     "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak in flight, [0-9]+ ready; traps: ([0-9]+) made, ([0-9]+) peak in flight")
     message(FATAL_ERROR "no pool line in the log")
   endif()
-  # A pool starts with 10 copies and makes another only while all it has are out.
+  # A pool starts with 10 copies and makes another only while all it has are
+  # out; objects deactivated without going back to their pool make it grow.
   foreach(pair "${CMAKE_MATCH_1};${CMAKE_MATCH_2};eggs" "${CMAKE_MATCH_3};${CMAKE_MATCH_4};traps")
     list(GET pair 0 made)
     list(GET pair 1 peak)
@@ -41,9 +42,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
       set(limit ${peak})
     endif()
     if(made GREATER limit)
-      message(FATAL_ERROR "the ${name} pool made ${made} objects for a peak of ${peak} out")
+      message(FATAL_ERROR "the ${name} pool made ${made} objects for a peak of ${peak} in flight")
     endif()
-    message(STATUS "${name} pool: ${made} made, peak ${peak} out")
+    message(STATUS "${name} pool: ${made} made, peak ${peak} in flight")
   endforeach()
 else()
   add_test(NAME playfield_autoplay_soak
