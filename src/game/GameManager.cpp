@@ -1,13 +1,43 @@
 #include "game/GameManager.h"
 
+#include <vector>
+
 #include "game/GameData.h"
+#include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
 #include "platform/UiWidgets.h"
+#include "playfield/Obstacle.h"
+#include "playfield/Spawner.h"
+#include "presentation/AudioManager.h"
+#include "presentation/UI_Manager.h"
+#include "server/ServerManager.h"
+#include "services/AdManager.h"
+#include "services/FacebookManager.h"
+#include "services/PlayService.h"
 
 namespace eggfall {
+
+namespace {
+
+constexpr int kComboCap = 30;
+constexpr int kHeadStartScore = 1000;
+constexpr float kStartDelaySeconds = 3.0f;
+constexpr float kSoundOnDb = 0.0f;
+constexpr float kSoundOffDb = -80.0f;
+
+GameObject* GameScreen() {
+  return UI_Manager::Instance ? UI_Manager::Instance->gameUI : nullptr;
+}
+
+GameObject* GameScreenChild(const char* name) {
+  GameObject* screen = GameScreen();
+  return screen ? screen->FindChild(name) : nullptr;
+}
+
+}  // namespace
 
 GameManager* GameManager::Instance = nullptr;
 
@@ -17,54 +47,275 @@ float GameManager::ScreenMatchFor(int widthPixels, int heightPixels) {
   return heightPixels / widthPixels >= 2 ? 0.0f : 1.0f;
 }
 
+// ---- life cycle ----
+
 void GameManager::OnCreate() {
   if (Instance == nullptr) {
     Instance = this;
   } else if (Instance != this) {
     scene().Destroy(gameObject());
   }
+  // Tall phones fit the layout to their width, the rest to their height.
+  if (canvasScaler && services().device) {
+    Vector2 size = services().device->screenSize();
+    canvasScaler->matchWidthOrHeight =
+        ScreenMatchFor(static_cast<int>(size.x), static_cast<int>(size.y));
+  }
+  if (services().device) {
+    RuntimePlatform platform = services().device->platform();
+    if (platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhone)
+      scene().SetTargetFrameRate(60);
+  }
 }
 
-void GameManager::OnFirstFrame() {}
-void GameManager::OnFrame() {}
-void GameManager::OnAppPause(bool) {}
-void GameManager::OnAppFocus(bool) {}
-void GameManager::OnAppQuit() {}
-void GameManager::OnDisable() {}
+void GameManager::OnFirstFrame() {
+  if (audioMixer && gameData)
+    audioMixer->SetFloat("volume", gameData->soundOn ? kSoundOnDb : kSoundOffDb);
+  if (gameData)
+    currentHealth = gameData->maxHealth;
+  if (player)
+    player->SetActive(false);
+  if (introAnim)
+    introAnim->Play();
+}
+
+void GameManager::OnFrame() {
+  if (gameData && score > gameData->highscore)
+    gameData->highscore = score;
+  ComboMeter();
+}
+
+void GameManager::OnAppPause(bool paused) {
+  if (paused && started)
+    PauseGame();
+}
+
+void GameManager::OnAppFocus(bool focused) {
+  if (!focused && started)
+    PauseGame();
+}
+
+void GameManager::OnAppQuit() {
+  UploadHighscore();
+  PlayService::AddScoreToLeaderboard();
+}
+
+void GameManager::OnDisable() {
+  PlayService::AddScoreToLeaderboard();
+}
 
 void GameManager::OnDestroyed() {
   if (Instance == this)
     Instance = nullptr;
 }
 
-void GameManager::StartGame() {}
-void GameManager::HeadStartGame() {}
-void GameManager::StopGame() {}
-void GameManager::StopGameWithoutLose() {}
-void GameManager::PauseGame() {}
-void GameManager::ContinueGame() {}
-void GameManager::ContinueGameAfterLose() {}
+// ---- the run ----
+
+void GameManager::ComboMeter() {
+  if (comboMeter >= kComboCap) {
+    comboMeter = kComboCap;
+    comboCounter = kComboCap;
+    return;
+  }
+  if (comboCounter >= comboMeter) {
+    ++comboMeter;
+    comboCounter = 0;
+    if (UI_Manager::Instance) {
+      if (UiText* text = UI_Manager::Instance->gameUI_ComboText)
+        text->text = "x" + std::to_string(comboMeter);
+      if (UiImage* fill = UI_Manager::Instance->gameUI_ComboImage)
+        fill->fillAmount = 0;
+    }
+  }
+}
+
+void GameManager::ResetVariables() {
+  comboMeter = 0;
+  comboCounter = 0;
+  eggsCollected = 0;
+  score = 0;
+  if (gameData)
+    gameData->playerSpeed = 0.2f;
+  if (UI_Manager::Instance) {
+    if (UiText* text = UI_Manager::Instance->gameUI_ComboText)
+      text->text = "x" + std::to_string(comboMeter);
+    if (UiImage* fill = UI_Manager::Instance->gameUI_ComboImage)
+      fill->fillAmount = 0;
+  }
+  if (spawner) {
+    spawner->minSpeed = 12.5f;
+    spawner->maxSpeed = 15.0f;
+    spawner->spawnTimer = 1.0f;
+  }
+  if (gameData)
+    currentHealth = gameData->maxHealth;
+}
+
+void GameManager::StartGame() {
+  StartRun(0);
+}
+
+void GameManager::HeadStartGame() {
+  StartRun(kHeadStartScore);
+}
+
+void GameManager::StartRun(int startScore) {
+  // Whatever still falls from an earlier run just disappears; the pools take
+  // them back only when they are handed out again.
+  std::vector<GameObject*> falling;
+  scene().FindObjectsWithTag("Obstacle", falling);
+  for (GameObject* object : falling)
+    object->SetActive(false);
+
+  ResetVariables();
+  if (startScore != 0)
+    score = startScore;
+
+  if (UI_Manager::Instance) {
+    if (UI_Manager::Instance->mainUI)
+      UI_Manager::Instance->mainUI->SetActive(false);
+    UI_Manager::Instance->ShowGameUI();
+  }
+  if (Spawner::Instance) {
+    Spawner::Instance->ResetAllEvents();
+    Spawner::Instance->DifficultyLevelsUpdate();
+  }
+  StartRoutine(StartGameWithDelay());
+  SetCountdownUnscaledActive(false);
+  if (player)
+    player->SetActive(true);
+}
+
+Routine GameManager::StartGameWithDelay() {
+  co_await GameSeconds{kStartDelaySeconds};
+  // A stop or a switch of screens during the delay leaves the run not live.
+  GameObject* screen = GameScreen();
+  if (screen && screen->activeInHierarchy())
+    started = true;
+}
+
+void GameManager::ReturnFallingToPools() {
+  std::vector<GameObject*> falling;
+  scene().FindObjectsWithTag("Obstacle", falling);
+  for (GameObject* object : falling) {
+    Obstacle* obstacle = object->GetComponent<Obstacle>();
+    if (!obstacle || !Spawner::Instance)
+      continue;
+    // Frozen and frenzy eggs have no pool; they keep falling.
+    if (obstacle->obstacleType == ObstacleType::EGG)
+      Spawner::Instance->eggPool.AddObjectToPool(*object);
+    else if (obstacle->obstacleType == ObstacleType::TRAP)
+      Spawner::Instance->trapPool.AddObjectToPool(*object);
+  }
+}
+
+void GameManager::StopGame() {
+  ReturnFallingToPools();
+  started = false;
+  if (player)
+    player->SetActive(false);
+  if (UI_Manager::Instance) {
+    UI_Manager::Instance->CloseGameUI();
+    if (gameData && gameData->continueTicket <= 0)
+      UI_Manager::Instance->ShowLoseUI();
+    else
+      UI_Manager::Instance->ShowContinueUI();
+  }
+  if (Spawner::Instance)
+    Spawner::Instance->ResetAllEvents();
+  SetCountdownUnscaledActive(false);
+  PlayService::AddScoreToLeaderboard();
+  if (AdManager::Instance)
+    AdManager::Instance->ShowInterstitialAd(0);
+  UploadHighscore();
+  scene().SetTimeScale(1);
+}
+
+void GameManager::StopGameWithoutLose() {
+  ReturnFallingToPools();
+  started = false;
+  if (Spawner::Instance)
+    Spawner::Instance->ResetAllEvents();
+  if (player)
+    player->SetActive(false);
+  SetCountdownUnscaledActive(false);
+  PlayService::AddScoreToLeaderboard();
+  if (AdManager::Instance)
+    AdManager::Instance->ShowInterstitialAd(0);
+  UploadHighscore();
+  scene().SetTimeScale(1);
+}
+
+void GameManager::PauseGame() {
+  started = false;
+  if (UI_Manager::Instance)
+    UI_Manager::Instance->ShowPauseUI();
+  scene().SetTimeScale(0);
+}
+
+void GameManager::ContinueGame() {
+  scene().SetTimeScale(1);
+  // The resume countdown shows unless the start countdown is still running.
+  GameObject* countdown = GameScreenChild("Text_Countdown");
+  if (!(countdown && countdown->activeInHierarchy()))
+    SetCountdownUnscaledActive(true);
+  started = true;
+}
+
+void GameManager::ContinueGameAfterLose() {
+  scene().SetTimeScale(1);
+  StartRoutine(StartGameWithDelay());
+  if (player)
+    player->SetActive(true);
+  currentHealth = 1;
+  if (Spawner::Instance) {
+    Spawner::Instance->ResetAllEvents();
+    Spawner::Instance->DifficultyLevelsUpdate();
+  }
+  if (UI_Manager::Instance)
+    UI_Manager::Instance->ShowGameUI();
+}
+
 void GameManager::FillContinueTicket() {
   if (gameData)
     gameData->continueTicket = 3;
 }
-void GameManager::ResetVariables() {}
-void GameManager::ComboMeter() {}
-Routine GameManager::StartGameWithDelay() {
-  co_return;
+
+void GameManager::UploadHighscore() {
+  if (!ServerManager::Instance || !FacebookManager::Instance || !gameData)
+    return;
+  StartRoutine(ServerManager::Instance->UpdateToServer(FacebookManager::Instance->myUserId,
+                                                       gameData->highscore));
 }
-void GameManager::ShowAchievements() {}
-void GameManager::ShowLeaderboard() {}
+
+void GameManager::SetCountdownUnscaledActive(bool active) {
+  if (GameObject* countdown = GameScreenChild("Text_Countdown_Unscaled"))
+    countdown->SetActive(active);
+}
+
+// ---- control actions ----
+
+void GameManager::ShowAchievements() {
+  PlayService::ShowAchievementsUI();
+}
+
+void GameManager::ShowLeaderboard() {
+  PlayService::ShowLeaderboardUI();
+}
+
 void GameManager::OpenURL(const std::string& url) {
-  services().device->OpenUrl(url);
+  if (services().device)
+    services().device->OpenUrl(url);
 }
-void GameManager::ClickSFX() {}
+
+void GameManager::ClickSFX() {
+  if (AudioManager::Instance)
+    AudioManager::Instance->Play("Pop");
+}
+
 void GameManager::QuitGame() {
-  services().device->Quit();
+  if (services().device)
+    services().device->Quit();
 }
-void GameManager::StartRun(int) {}
-void GameManager::ReturnFallingToPools() {}
-void GameManager::UploadHighscore() {}
-void GameManager::SetCountdownUnscaledActive(bool) {}
 
 }  // namespace eggfall
