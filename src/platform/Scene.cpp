@@ -212,19 +212,22 @@ void Scene::UnloadAll(bool includeKept) {
   componentsRemoved_ = false;
 }
 
-GameObject* Scene::Find(std::string_view name) const {
-  std::function<GameObject*(GameObject&)> walk = [&](GameObject& o) -> GameObject* {
-    if (!o.activeInHierarchy_)
-      return nullptr;
-    if (o.name_ == name)
-      return &o;
-    for (const auto& ch : o.children_)
-      if (GameObject* g = walk(*ch))
-        return g;
+namespace {
+GameObject* FirstNamed(GameObject& o, std::string_view name) {
+  if (!o.activeInHierarchy())
     return nullptr;
-  };
+  if (o.name() == name)
+    return &o;
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    if (GameObject* g = FirstNamed(o.child(i), name))
+      return g;
+  return nullptr;
+}
+}  // namespace
+
+GameObject* Scene::Find(std::string_view name) const {
   for (const auto& r : roots_)
-    if (GameObject* g = walk(*r))
+    if (GameObject* g = FirstNamed(*r, name))
       return g;
   return nullptr;
 }
@@ -245,10 +248,25 @@ void Scene::FindObjectsWithTag(std::string_view tag, std::vector<GameObject*>& o
     CollectTagged(*r, tag, out);
 }
 
+namespace {
+GameObject* FirstTagged(GameObject& o, std::string_view tag) {
+  if (!o.activeInHierarchy())
+    return nullptr;
+  if (o.tag() == tag)
+    return &o;
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    if (GameObject* g = FirstTagged(o.child(i), tag))
+      return g;
+  return nullptr;
+}
+}  // namespace
+
 GameObject* Scene::FindWithTag(std::string_view tag) const {
-  std::vector<GameObject*> found;
-  FindObjectsWithTag(tag, found);
-  return found.empty() ? nullptr : found.front();
+  // Called every frame by some components (the main camera): no allocation.
+  for (const auto& r : roots_)
+    if (GameObject* g = FirstTagged(*r, tag))
+      return g;
+  return nullptr;
 }
 
 void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
