@@ -32,6 +32,10 @@ struct SceneRefs {
   AudioMixer* audioMixer = nullptr;
   CanvasScaler* canvasScaler = nullptr;
   AnimationPlayer* introAnim = nullptr;
+  /// The no-connection overlay and the leaderboard panel (filled by the
+  /// server's leaderboard).
+  GameObject* connectionUI = nullptr;
+  GameObject* leaderboardUI = nullptr;
 };
 
 /// The builders, one per subsystem, each in its own file.

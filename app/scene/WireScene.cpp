@@ -1,8 +1,46 @@
 #include "game/GameManager.h"
+#include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/TextGeometry.h"
+#include "platform/UiWidgets.h"
+#include "playfield/Spawner.h"
+#include "presentation/TextEffect.h"
+#include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
 
 namespace eggfall {
+
+namespace {
+// The play field's event display belongs on the game screen: it shows and
+// hides with it and draws under the pause overlay. Its name and seconds
+// labels ripple or wobble as the running event says.
+void WireEventDisplay(SceneRefs& refs) {
+  Spawner* spawner = refs.spawner;
+  UI_Manager* ui = refs.uiManager;
+  if (!spawner || !ui || !ui->gameUI)
+    return;
+  if (spawner->eventCountdown)
+    if (GameObject* display = spawner->eventCountdown->parent())
+      display->SetParent(ui->gameUI);
+  auto animate = [](UiText* label, GameObject& carrier) {
+    if (!label)
+      return;
+    auto* geometry = label->gameObject().GetComponent<TextGeometry>();
+    if (!geometry)
+      geometry = &label->gameObject().AddComponent<TextGeometry>();
+    auto* effect = carrier.GetComponent<TextEffect>();
+    if (!effect)
+      effect = &carrier.AddComponent<TextEffect>();
+    effect->textComponent = geometry;
+  };
+  if (UiText* name = spawner->eventNameText)
+    animate(name, name->gameObject());
+  if (GameObject* countdown = spawner->eventCountdown)
+    animate(countdown->GetComponentInChildren<UiText>(true), *countdown);
+  if (UiText* bar = spawner->eventBarText)
+    animate(bar, bar->gameObject());
+}
+}  // namespace
 
 // Each subsystem's owner adds the lines that point its components at the
 // objects the other builders made.
@@ -16,6 +54,7 @@ void WireScene(Scene& scene, SceneRefs& refs) {
     game->canvasScaler = refs.canvasScaler;
     game->audioMixer = refs.audioMixer;
   }
+  WireEventDisplay(refs);
 }
 
 }  // namespace eggfall

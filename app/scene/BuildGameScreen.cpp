@@ -1,0 +1,71 @@
+// The game screen: score, the combo multiplier with its ripple and its
+// progress bar, the pause control and the two countdowns the game manager
+// finds by name. The event display joins it in the wiring step.
+#include "game/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/UiWidgets.h"
+#include "presentation/ScreenRearm.h"
+#include "presentation/TextEffect.h"
+#include "presentation/Timer.h"
+#include "presentation/UI_Manager.h"
+#include "scene/ScreenParts.h"
+#include "scene/UiKit.h"
+
+namespace eggfall {
+
+namespace {
+GameObject& Countdown(Scene& scene, GameObject& screen, const char* name, bool scaled) {
+  UiText& label = uikit::Label(scene, name, screen, "3", 260, {0.5f, 0.5f}, {0, 120}, {600, 320},
+                               {255, 236, 140, 255});
+  auto& timer = label.gameObject().AddComponent<Timer>();
+  timer.timeText = &label;
+  timer.timer = 3;
+  timer.timeFormat = Timer::TimeFormats::SECONDS;
+  timer.scaled = scaled;
+  // The resume countdown holds the game still, so it counts real time.
+  timer.freezeTime = !scaled;
+  return label.gameObject();
+}
+}  // namespace
+
+void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
+  GameObject& game = uikit::Element(scene, "GameUI", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  ui.gameUI = &game;
+
+  UiText& score = uikit::Label(scene, "Score", game, "0", 120, {0.5f, 1}, {0, -140}, {900, 150});
+  ui.gameUI_ScoreText = &score;
+
+  UiText& combo = uikit::EffectLabel(scene, "Combo", game, "x0", 52, {0.5f, 1}, {0, -270},
+                                     {500, 110}, {255, 214, 90, 255});
+  auto& ripple = combo.gameObject().AddComponent<TextEffect>();
+  ripple.effectType = TextEffect::EffectType::SWING;
+  ripple.strength = {10, 10};
+  ui.gameUI_ComboText = &combo;
+
+  UiImage& barBack =
+      uikit::Image(scene, "ComboBar", game, "bar_back", {0.5f, 1}, {0, -350}, {560, 40});
+  UiImage& fill = uikit::Image(scene, "ComboFill", barBack.gameObject(), "bar_fill", {0.5f, 0.5f},
+                               {0, 0}, {548, 28});
+  fill.filled = true;
+  fill.fillAmount = 0;
+  ui.gameUI_ComboImage = &fill;
+
+  UiButton& pause = uikit::Button(scene, "PauseButton", game, "button_pause", "", "", {0, 1},
+                                  {100, -100}, {130, 130});
+  pause.onClick.push_back(uikit::WithClick([] {
+    if (GameManager::Instance)
+      GameManager::Instance->PauseGame();
+  }));
+
+  // The start countdown shows with the screen; the resume countdown only
+  // when the game manager wakes it.
+  GameObject& start = Countdown(scene, game, "Text_Countdown", true);
+  GameObject& resume = Countdown(scene, game, "Text_Countdown_Unscaled", false);
+  resume.SetActive(false);
+  game.AddComponent<ScreenRearm>().objects = {&start};
+
+  game.SetActive(false);
+}
+
+}  // namespace eggfall

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace eggfall {
+
+class GameObject;
+class Scene;
+class UI_Manager;
+struct SceneRefs;
+
+// The pieces of the screens' composition, one file each; BuildScreens runs
+// them in draw order (later screens draw over earlier ones).
+void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs);
+void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui);
+void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs);
+void BuildSounds(Scene& scene, SceneRefs& refs);
+
+}  // namespace eggfall

@@ -1,0 +1,86 @@
+#include "scene/UiKit.h"
+
+#include "game/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/TextGeometry.h"
+
+namespace eggfall::uikit {
+
+GameObject& Element(Scene& scene, const std::string& name, GameObject* parent, Vector2 anchor,
+                    Vector2 offset, Vector2 size) {
+  GameObject& o = scene.CreateObject(name, parent);
+  auto& rect = o.AddComponent<UiRect>();
+  rect.anchor = anchor;
+  rect.pivot = {0.5f, 0.5f};
+  rect.offset = offset;
+  rect.size = size;
+  return o;
+}
+
+GameObject& Panel(Scene& scene, const std::string& name, GameObject* parent, Color color,
+                  const std::string& sprite) {
+  GameObject& o = Element(scene, name, parent, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& image = o.AddComponent<UiImage>();
+  image.color = color;
+  image.sprite = sprite;
+  return o;
+}
+
+UiImage& Image(Scene& scene, const std::string& name, GameObject& parent, const std::string& sprite,
+               Vector2 anchor, Vector2 offset, Vector2 size) {
+  GameObject& o = Element(scene, name, &parent, anchor, offset, size);
+  auto& image = o.AddComponent<UiImage>();
+  image.sprite = sprite;
+  return image;
+}
+
+UiText& Label(Scene& scene, const std::string& name, GameObject& parent, const std::string& text,
+              float fontSize, Vector2 anchor, Vector2 offset, Vector2 size, Color color) {
+  GameObject& o = Element(scene, name, &parent, anchor, offset, size);
+  auto& label = o.AddComponent<UiText>();
+  label.text = text;
+  label.fontSize = fontSize;
+  label.color = color;
+  return label;
+}
+
+UiText& EffectLabel(Scene& scene, const std::string& name, GameObject& parent,
+                    const std::string& text, float fontSize, Vector2 anchor, Vector2 offset,
+                    Vector2 size, Color color) {
+  UiText& label = Label(scene, name, parent, text, fontSize, anchor, offset, size, color);
+  label.gameObject().AddComponent<TextGeometry>();
+  return label;
+}
+
+std::function<void()> WithClick(std::function<void()> action) {
+  return [action = std::move(action)] {
+    if (GameManager::Instance)
+      GameManager::Instance->ClickSFX();
+    if (action)
+      action();
+  };
+}
+
+UiButton& Button(Scene& scene, const std::string& name, GameObject& parent,
+                 const std::string& sprite, const std::string& icon, const std::string& caption,
+                 Vector2 anchor, Vector2 offset, Vector2 size) {
+  GameObject& o = Element(scene, name, &parent, anchor, offset, size);
+  o.AddComponent<UiImage>().sprite = sprite;
+  auto& button = o.AddComponent<UiButton>();
+  const float iconSide = size.y * 0.62f;
+  if (!icon.empty()) {
+    // With a caption the icon sits at the left end; alone it is centred.
+    const Vector2 at = caption.empty() ? Vector2{0, 0} : Vector2{-size.x / 2 + size.y * 0.55f, 0};
+    Image(scene, "Icon", o, icon, {0.5f, 0.5f}, at, {iconSide, iconSide});
+  }
+  if (!caption.empty()) {
+    const float shift = icon.empty() ? 0 : size.y * 0.3f;
+    UiText& text = Label(scene, "Caption", o, caption, size.y * 0.42f, {0.5f, 0.5f}, {shift, 4},
+                         {size.x - size.y * 0.6f, size.y});
+    text.color = {255, 255, 255, 255};
+  }
+  return button;
+}
+
+}  // namespace eggfall::uikit
