@@ -137,11 +137,17 @@ TEST_F(GameManagerTest, ComboRuleFromAReset) {
   EXPECT_EQ(game->comboMeter, 3);
   EXPECT_EQ(game->comboCounter, 0);
 
-  // Each step from n takes n eggs, up to the cap of 30.
-  for (int eggs = 0; eggs < 2000; ++eggs) {
+  // Each step from n takes n eggs, up to the cap of 30. The rule is applied
+  // directly here: that many frames would take the run live and let real
+  // eggs and bombs cut the combo.
+  int eggs = 3;
+  while (game->comboMeter < 30) {
     CatchEgg();
-    Run(1);
+    game->ComboMeter();
+    ++eggs;
   }
+  EXPECT_EQ(eggs, 29 * 30 / 2) << "n eggs for each step from n, 1 to 29";
+  game->ComboMeter();
   EXPECT_EQ(game->comboMeter, 30);
   EXPECT_EQ(game->comboCounter, 30);
   EXPECT_EQ(comboText->text, "x30");
@@ -222,8 +228,17 @@ TEST_F(GameManagerTest, StopReturnsEggsAndTrapsToTheirPoolsAndKeepsSpecialEggsFa
   ASSERT_NE(trap, nullptr);
   GameObject& frozen = scene->Instantiate(*refs.spawner->frozenEggPrefab, {0, 5, 0}, 0);
   frozen.SetActive(true);
-  const int eggsReady = refs.spawner->eggPool.count();
-  const int trapsReady = refs.spawner->trapPool.count();
+  // The spawner may have released some of its own by now; they count too.
+  std::vector<GameObject*> falling;
+  scene->FindObjectsWithTag("Obstacle", falling);
+  int eggsFalling = 0, trapsFalling = 0;
+  for (GameObject* o : falling) {
+    ObstacleType type = o->GetComponent<Obstacle>()->obstacleType;
+    eggsFalling += type == ObstacleType::EGG;
+    trapsFalling += type == ObstacleType::TRAP;
+  }
+  const int eggsReady = refs.spawner->eggPool.count() + eggsFalling;
+  const int trapsReady = refs.spawner->trapPool.count() + trapsFalling;
 
   scene->SetTimeScale(0.5f);
   game->StopGame();
@@ -231,8 +246,8 @@ TEST_F(GameManagerTest, StopReturnsEggsAndTrapsToTheirPoolsAndKeepsSpecialEggsFa
   EXPECT_FALSE(refs.player->activeSelf());
   EXPECT_FALSE(egg->activeSelf());
   EXPECT_FALSE(trap->activeSelf());
-  EXPECT_EQ(refs.spawner->eggPool.count(), eggsReady + 1);
-  EXPECT_EQ(refs.spawner->trapPool.count(), trapsReady + 1);
+  EXPECT_EQ(refs.spawner->eggPool.count(), eggsReady);
+  EXPECT_EQ(refs.spawner->trapPool.count(), trapsReady);
   EXPECT_TRUE(frozen.activeSelf());
   EXPECT_EQ(scene->timeScale(), 1.0f);
   EXPECT_FALSE(refs.spawner->AnyEventRunning());
