@@ -24,10 +24,17 @@ namespace eggfall::backend {
 namespace {
 
 // --name value, --name=value and bare --flag options after the command words.
+// Repeatable options collect every value in `lists`; others may appear once.
 struct Options {
   std::vector<std::string> words;
   std::map<std::string, std::string> values;
+  std::map<std::string, std::vector<std::string>> lists;
   std::string error;
+
+  std::vector<std::string> All(const std::string& name) const {
+    auto found = lists.find(name);
+    return found == lists.end() ? std::vector<std::string>() : found->second;
+  }
 
   std::optional<std::string> Get(const std::string& name) const {
     auto found = values.find(name);
@@ -37,6 +44,16 @@ struct Options {
 };
 
 const char* const kFlags[] = {"--help", "--deletable", "--undeletable"};
+const char* const kRepeatable[] = {"--read-database"};
+
+bool IsRepeatable(const std::string& name) {
+  for (const char* repeatable : kRepeatable) {
+    if (name == repeatable) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool IsFlag(const std::string& name) {
   for (const char* flag : kFlags) {
@@ -57,6 +74,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     }
     std::size_t equals = argument.find('=');
     std::string name = argument.substr(0, equals);
+    if (IsRepeatable(name)) {
+      if (equals != std::string::npos) {
+        options.lists[name].push_back(argument.substr(equals + 1));
+      } else if (i + 1 < arguments.size()) {
+        options.lists[name].push_back(arguments[++i]);
+      } else {
+        options.error = "option " + name + " needs a value";
+        return options;
+      }
+      options.values[name] = "";
+      continue;
+    }
     if (options.values.count(name) != 0) {
       options.error = "option " + name + " given twice";
       return options;
@@ -122,7 +151,7 @@ std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& e
     return nullptr;
   }
   try {
-    return OpenStorage(*database);
+    return OpenStorage(*database, options.All("--read-database"));
   } catch (const std::exception& error) {
     // The message never holds the connection string: it may carry a password.
     err << "eggfall-server: cannot open the database: " << error.what() << "\n";
@@ -388,6 +417,9 @@ serve options:
   --threads N            request threads; each open keep-alive connection holds one (default 64)
   --access-log TARGET    "-" for standard error (default), a file to append to, or "off"
   --page-limit N         most rows one leaderboard page returns (default 100)
+  --read-database URI    a PostgreSQL read replica for the leaderboard's names (the page's
+                         rows and the own line); repeat it for several, used in turn.
+                         Writes and ranks always come from --database.
 
 The server prints "eggfall-server listening on http://HOST:PORT" when it is ready and
 stops on SIGINT or SIGTERM.

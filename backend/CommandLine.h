@@ -8,7 +8,7 @@ namespace eggfall::backend {
 
 // The server's command line:
 //   serve --listen HOST:PORT --database DB [--key-file FILE] [--threads N]
-//         [--access-log FILE|-|off] [--page-limit N]
+//         [--access-log FILE|-|off] [--page-limit N] [--read-database URI]...
 //   notifications add|list|remove --database DB ...
 //   reports list --database DB [--kind sent|clicked] [--limit N]
 //   --help

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/Storage.h"
 
@@ -10,7 +11,9 @@ namespace eggfall::backend {
 // Opens the database named by `location`: "sqlite:PATH" for the embedded
 // engine, or a "postgresql://" (or "postgres://") connection URI. Throws
 // StorageError when it cannot be opened, std::invalid_argument when the form is
-// neither.
-std::unique_ptr<Storage> OpenStorage(const std::string& location);
+// neither. `readLocations` are PostgreSQL read replicas for the leaderboard's
+// names; they need a PostgreSQL `location`.
+std::unique_ptr<Storage> OpenStorage(const std::string& location,
+                                     std::vector<std::string> readLocations = {});
 
 }  // namespace eggfall::backend

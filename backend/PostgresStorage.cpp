@@ -2,8 +2,10 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <map>
 
 namespace eggfall::backend {
 namespace {
@@ -71,6 +73,22 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT pid, score, reached_seq, pg_notify('eggfall_scores', "
      "pid || ',' || score || ',' || reached_seq) FROM u"},
     {"ranked", "SELECT pid, score, reached_seq FROM players"},
+    // Group commit of score uploads ($1 ids, $2 scores, $3 reached_seq values,
+    // one per distinct player). Rows are locked in id order, the order every
+    // process sends, so two processes' batches do not deadlock.
+    {"next_seqs", "SELECT nextval('eggfall_reached_seq') FROM generate_series(1, $1::integer)"},
+    {"raise_batch",
+     "UPDATE players p SET score = t.score, reached_seq = t.seq, updated_at = now() "
+     "FROM unnest($1::text[], $2::integer[], $3::bigint[]) AS t(id, score, seq) "
+     "WHERE p.id = t.id AND p.score < t.score RETURNING p.pid, p.score, p.reached_seq, p.id"},
+    {"find_batch",
+     "SELECT pid, score, reached_seq, id FROM players WHERE id = ANY($1::text[]) ORDER BY id"},
+    {"insert_batch",
+     "INSERT INTO players (id, score, reached_seq) "
+     "SELECT id, score, seq FROM unnest($1::text[], $2::integer[], $3::bigint[]) "
+     "AS t(id, score, seq) ORDER BY id ON CONFLICT (id) DO NOTHING "
+     "RETURNING pid, score, reached_seq, id"},
+    {"notify", "SELECT pg_notify('eggfall_scores', $1)"},
     {"add_notification",
      "INSERT INTO notifications (id, title_en, desc_en, title_tr, desc_tr, time_format, delay, "
      "s_icon, l_icon, is_deletable) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
@@ -97,6 +115,37 @@ Player PlayerOf(const pqxx::row& row) {
   return {KeyOf(row), row[3].as<std::string>(), row[4].as<std::string>(), row[5].as<std::string>()};
 }
 
+// A PostgreSQL array literal of texts, sent as one bound parameter: every
+// element is quoted, with the two characters that are special inside quotes
+// escaped, so no id can end an element early.
+std::string TextArray(const std::vector<std::string_view>& texts) {
+  std::string array = "{";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    array += i ? ",\"" : "\"";
+    for (char c : texts[i]) {
+      if (c == '"' || c == '\\') {
+        array += '\\';
+      }
+      array += c;
+    }
+    array += '"';
+  }
+  return array + "}";
+}
+
+template <typename Integer>
+std::string IntegerArray(const std::vector<Integer>& values) {
+  std::string array = "{";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    array += (i ? "," : "") + std::to_string(values[i]);
+  }
+  return array + "}";
+}
+
+// Notification payloads are capped at 8000 bytes; a batch's changes go out as
+// "pid,score,reached_seq" entries separated by ';', in as few as fit.
+constexpr std::size_t kPayloadBytes = 7900;
+
 // Connection errors can carry the connection string; keep only the server's
 // reason, which libpq puts after the host details.
 [[noreturn]] void Rethrow(const std::exception& error) {
@@ -110,10 +159,20 @@ class ScoreReceiver : public pqxx::notification_receiver {
       : pqxx::notification_receiver(connection, kChannel), changed_(changed) {}
 
   void operator()(const std::string& payload, int) override {
-    PlayerKey key;
-    std::int64_t pid = 0;
     const char* at = payload.data();
     const char* end = payload.data() + payload.size();
+    while (at < end) {
+      const char* entryEnd = std::find(at, end, ';');
+      ApplyEntry(at, entryEnd);
+      at = entryEnd + 1;
+    }
+  }
+
+ private:
+  // One "pid,score,reached_seq"; anything else is ignored.
+  void ApplyEntry(const char* at, const char* end) {
+    PlayerKey key;
+    std::int64_t pid = 0;
     auto first = std::from_chars(at, end, pid);
     if (first.ec != std::errc() || first.ptr == end || *first.ptr != ',') {
       return;
@@ -123,22 +182,32 @@ class ScoreReceiver : public pqxx::notification_receiver {
       return;
     }
     auto third = std::from_chars(second.ptr + 1, end, key.reachedSeq);
-    if (third.ec != std::errc() || pid <= 0 || pid > 0xfffffffeLL) {
+    if (third.ec != std::errc() || third.ptr != end || pid <= 0 || pid > 0xfffffffeLL) {
       return;
     }
     key.pid = static_cast<std::uint32_t>(pid);
     changed_(key);
   }
 
- private:
   const std::function<void(const PlayerKey&)>& changed_;
 };
 
 }  // namespace
 
-PostgresStorage::PostgresStorage(std::string uri) : uri_(std::move(uri)) {
+struct PostgresStorage::Pool {
+  explicit Pool(std::string uri) : uri(std::move(uri)) {}
+  std::string uri;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<pqxx::connection>> idle;
+};
+
+PostgresStorage::PostgresStorage(std::string uri, std::vector<std::string> readUris)
+    : primary_(std::make_unique<Pool>(std::move(uri))) {
+  for (std::string& readUri : readUris) {
+    replicas_.push_back(std::make_unique<Pool>(std::move(readUri)));
+  }
   try {
-    pqxx::connection connection(uri_);
+    pqxx::connection connection(primary_->uri);
     const std::string lockId = std::to_string(kMigrationLock);
     int applied = 0;
     {
@@ -170,9 +239,13 @@ PostgresStorage::PostgresStorage(std::string uri) : uri_(std::move(uri)) {
   } catch (const std::exception& error) {
     Rethrow(error);
   }
+  batcher_ = std::make_unique<ScoreBatcher>(
+      [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
 }
 
 PostgresStorage::~PostgresStorage() {
+  // Queued uploads are committed before anything else goes away.
+  batcher_.reset();
   stopping_ = true;
   if (listenThread_.joinable()) {
     listenThread_.join();
@@ -181,8 +254,8 @@ PostgresStorage::~PostgresStorage() {
   listener_.reset();
 }
 
-std::unique_ptr<pqxx::connection> PostgresStorage::Connect() {
-  auto connection = std::make_unique<pqxx::connection>(uri_);
+std::unique_ptr<pqxx::connection> PostgresStorage::Connect(const std::string& uri) {
+  auto connection = std::make_unique<pqxx::connection>(uri);
   for (const auto& [name, sql] : kStatements) {
     connection->prepare(name, sql);
   }
@@ -190,22 +263,22 @@ std::unique_ptr<pqxx::connection> PostgresStorage::Connect() {
 }
 
 template <typename Work>
-auto PostgresStorage::WithConnection(Work&& work) {
+auto PostgresStorage::WithConnection(Pool& pool, Work&& work) {
   std::unique_ptr<pqxx::connection> connection;
   {
-    std::lock_guard lock(poolMutex_);
-    if (!pool_.empty()) {
-      connection = std::move(pool_.back());
-      pool_.pop_back();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.idle.empty()) {
+      connection = std::move(pool.idle.back());
+      pool.idle.pop_back();
     }
   }
   try {
     if (!connection || !connection->is_open()) {
-      connection = Connect();
+      connection = Connect(pool.uri);
     }
     auto result = work(*connection);
-    std::lock_guard lock(poolMutex_);
-    pool_.push_back(std::move(connection));
+    std::lock_guard lock(pool.mutex);
+    pool.idle.push_back(std::move(connection));
     return result;
   } catch (const StorageError&) {
     throw;
@@ -214,10 +287,30 @@ auto PostgresStorage::WithConnection(Work&& work) {
   } catch (const std::exception& error) {
     // The statement failed but the connection may be fine; keep it if so.
     if (connection && connection->is_open()) {
-      std::lock_guard lock(poolMutex_);
-      pool_.push_back(std::move(connection));
+      std::lock_guard lock(pool.mutex);
+      pool.idle.push_back(std::move(connection));
     }
     Rethrow(error);
+  }
+}
+
+template <typename Work>
+auto PostgresStorage::WithConnection(Work&& work) {
+  return WithConnection(*primary_, std::forward<Work>(work));
+}
+
+template <typename Work>
+auto PostgresStorage::WithReadConnection(Work&& work) {
+  if (replicas_.empty()) {
+    return WithConnection(*primary_, std::forward<Work>(work));
+  }
+  Pool& replica =
+      *replicas_[nextReplica_.fetch_add(1, std::memory_order_relaxed) % replicas_.size()];
+  try {
+    return WithConnection(replica, work);
+  } catch (const StorageError&) {
+    // A replica that is down or failing costs a slower answer, not an error.
+    return WithConnection(*primary_, std::forward<Work>(work));
   }
 }
 
@@ -243,55 +336,152 @@ PlayerChange PostgresStorage::Login(std::string_view id, std::string_view firstN
 }
 
 PlayerChange PostgresStorage::UpdateScore(std::string_view id, std::int32_t score) {
-  return WithConnection([&](pqxx::connection& connection) {
-    pqxx::nontransaction tx(connection);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      pqxx::result raised = tx.exec_prepared("raise", std::string(id), score);
-      if (!raised.empty()) {
-        return PlayerChange{KeyOf(raised[0]), true};
+  return batcher_->Submit({id, score});
+}
+
+std::vector<PlayerChange> PostgresStorage::CommitScores(std::span<const ScoreUpload> uploads) {
+  // One entry per player with the best score of the batch; the players sorted
+  // by id, the lock order of every statement below.
+  std::map<std::string_view, std::int32_t> best;
+  for (const ScoreUpload& upload : uploads) {
+    auto [at, added] = best.emplace(upload.id, upload.score);
+    if (!added) {
+      at->second = std::max(at->second, upload.score);
+    }
+  }
+  std::map<std::string, PlayerChange, std::less<>> outcome;
+  WithConnection([&](pqxx::connection& connection) {
+    outcome.clear();
+    pqxx::work tx(connection);
+    std::vector<std::string_view> ids;
+    std::vector<std::int32_t> scores;
+    for (const auto& [id, score] : best) {
+      ids.push_back(id);
+      scores.push_back(score);
+    }
+    // An insert that lost a race with another process's insert of the same
+    // player is raised on the next round instead.
+    for (int round = 0; round < 3 && !ids.empty(); ++round) {
+      std::vector<std::int64_t> seqs;
+      for (const pqxx::row& row : tx.exec_prepared("next_seqs", static_cast<int>(ids.size()))) {
+        seqs.push_back(row[0].as<std::int64_t>());
       }
-      pqxx::result found = tx.exec_prepared("find", std::string(id));
-      if (!found.empty()) {
-        return PlayerChange{KeyOf(found[0]), false};
+      std::sort(seqs.begin(), seqs.end());
+      const std::string idArray = TextArray(ids);
+      const std::string scoreArray = IntegerArray(scores);
+      const std::string seqArray = IntegerArray(seqs);
+      for (const pqxx::row& row : tx.exec_prepared("raise_batch", idArray, scoreArray, seqArray)) {
+        outcome[row[3].as<std::string>()] = {KeyOf(row), true};
       }
-      pqxx::result inserted =
-          tx.exec_prepared("insert", std::string(id), std::string(), std::string(), score);
-      if (!inserted.empty()) {
-        return PlayerChange{KeyOf(inserted[0]), true};
+      if (outcome.size() < best.size()) {
+        for (const pqxx::row& row : tx.exec_prepared("find_batch", idArray)) {
+          outcome.try_emplace(row[3].as<std::string>(), PlayerChange{KeyOf(row), false});
+        }
+      }
+      std::vector<std::string_view> newIds;
+      std::vector<std::int32_t> newScores;
+      std::vector<std::int64_t> newSeqs;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!outcome.contains(ids[i])) {
+          newIds.push_back(ids[i]);
+          newScores.push_back(scores[i]);
+          newSeqs.push_back(seqs[i]);
+        }
+      }
+      if (newIds.empty()) {
+        break;
+      }
+      for (const pqxx::row& row : tx.exec_prepared(
+               "insert_batch", TextArray(newIds), IntegerArray(newScores), IntegerArray(newSeqs))) {
+        outcome[row[3].as<std::string>()] = {KeyOf(row), true};
+      }
+      ids.clear();
+      scores.clear();
+      for (std::size_t i = 0; i < newIds.size(); ++i) {
+        if (!outcome.contains(newIds[i])) {
+          ids.push_back(newIds[i]);
+          scores.push_back(newScores[i]);
+        }
       }
     }
-    throw StorageError("score upload kept conflicting with concurrent writes");
+    if (outcome.size() < best.size()) {
+      throw StorageError("score upload kept conflicting with concurrent writes");
+    }
+    // Every process's rank index hears the batch in one notification, sent on
+    // commit, so no index sees a change that did not commit.
+    std::string payload;
+    for (const auto& [id, change] : outcome) {
+      if (!change.changed) {
+        continue;
+      }
+      std::string entry = std::to_string(change.key.pid) + "," + std::to_string(change.key.score) +
+                          "," + std::to_string(change.key.reachedSeq);
+      if (!payload.empty() && payload.size() + 1 + entry.size() > kPayloadBytes) {
+        tx.exec_prepared("notify", payload);
+        payload.clear();
+      }
+      payload += (payload.empty() ? "" : ";") + entry;
+    }
+    if (!payload.empty()) {
+      tx.exec_prepared("notify", payload);
+    }
+    tx.commit();
+    return 0;
   });
+  std::vector<PlayerChange> changes;
+  changes.reserve(uploads.size());
+  for (const ScoreUpload& upload : uploads) {
+    changes.push_back(outcome.find(upload.id)->second);
+  }
+  return changes;
 }
 
 std::optional<Player> PostgresStorage::FindPlayer(std::string_view id) {
-  return WithConnection([&](pqxx::connection& connection) -> std::optional<Player> {
+  auto find = [&](pqxx::connection& connection) -> std::optional<Player> {
     pqxx::nontransaction tx(connection);
     pqxx::result found = tx.exec_prepared("find", std::string(id));
     if (found.empty()) {
       return std::nullopt;
     }
     return PlayerOf(found[0]);
-  });
+  };
+  std::optional<Player> player = WithReadConnection(find);
+  // A player created moments ago may not have reached the replica yet.
+  if (!player && !replicas_.empty()) {
+    player = WithConnection(find);
+  }
+  return player;
 }
 
 std::vector<Player> PostgresStorage::PlayersByPid(std::span<const std::uint32_t> pids) {
   if (pids.empty()) {
     return {};
   }
-  std::string array = "{";
-  for (std::size_t i = 0; i < pids.size(); ++i) {
-    array += (i ? "," : "") + std::to_string(pids[i]);
-  }
-  array += "}";
-  return WithConnection([&](pqxx::connection& connection) {
-    pqxx::nontransaction tx(connection);
-    std::vector<Player> players;
-    for (const pqxx::row& row : tx.exec_prepared("by_pids", array)) {
-      players.push_back(PlayerOf(row));
+  auto fetch = [](std::span<const std::uint32_t> wanted) {
+    return [array = IntegerArray(std::vector<std::uint32_t>(wanted.begin(), wanted.end()))](
+               pqxx::connection& connection) {
+      pqxx::nontransaction tx(connection);
+      std::vector<Player> players;
+      for (const pqxx::row& row : tx.exec_prepared("by_pids", array)) {
+        players.push_back(PlayerOf(row));
+      }
+      return players;
+    };
+  };
+  std::vector<Player> players = WithReadConnection(fetch(pids));
+  if (players.size() < pids.size() && !replicas_.empty()) {
+    // Rows the replica does not have yet (players created moments ago) come
+    // from the primary.
+    std::vector<std::uint32_t> missing(pids.begin(), pids.end());
+    std::erase_if(missing, [&](std::uint32_t pid) {
+      return std::any_of(players.begin(), players.end(),
+                         [pid](const Player& player) { return player.key.pid == pid; });
+    });
+    for (Player& player : WithConnection(fetch(missing))) {
+      players.push_back(std::move(player));
     }
-    return players;
-  });
+  }
+  return players;
 }
 
 void PostgresStorage::ForEachRanked(const std::function<void(const PlayerKey&)>& visit) {
@@ -374,7 +564,7 @@ std::vector<Report> PostgresStorage::Reports(std::optional<ReportKind> kind, std
 
 void PostgresStorage::Subscribe() {
   receiver_.reset();
-  listener_ = std::make_unique<pqxx::connection>(uri_);
+  listener_ = std::make_unique<pqxx::connection>(primary_->uri);
   receiver_ = std::make_unique<ScoreReceiver>(*listener_, changed_);
   listener_->get_notifs();
 }

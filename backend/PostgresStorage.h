@@ -11,22 +11,37 @@
 #include <pqxx/connection>
 #include <pqxx/notification>
 
+#include "backend/ScoreBatcher.h"
 #include "backend/Storage.h"
 
 namespace eggfall::backend {
 
 // The engine for a studio that runs many server processes on one PostgreSQL.
-// Each write is one statement (its own transaction), so it holds no locks
-// across round trips; a score or player change also sends a notification on
-// the channel "eggfall_scores" ("pid,score,reached_seq") in the same
-// transaction, which every process's rank index listens to. Statements are
-// prepared on each pooled connection; values are always bound parameters.
-// The schema is created and migrated under an advisory lock, so processes
-// starting together do not race.
+// A score or player change sends a notification on the channel
+// "eggfall_scores" ("pid,score,reached_seq" entries separated by ';') in the
+// same transaction, which every process's rank index listens to.
+//
+// Score uploads are group-committed (ScoreBatcher): the uploads that arrive
+// while a commit runs are stored together in the next transaction, with one
+// notification for the whole batch, and each is answered only after that
+// commit. Logins and the other writes are one statement each (their own
+// transaction), so they hold no locks across round trips.
+//
+// Reads of names (the page's rows and the own line) can go to read replicas;
+// a row the replica does not have yet, or a replica that fails, is read from
+// the primary instead. Ranks and scores never come from a replica: they come
+// from the rank index, fed by the primary's notifications. Everything else
+// reads and writes the primary.
+//
+// Statements are prepared on each pooled connection; values are always bound
+// parameters. The schema is created and migrated under an advisory lock, so
+// processes starting together do not race.
 class PostgresStorage : public Storage {
  public:
-  // `uri` is a libpq connection URI ("postgresql://user@host:port/db?...").
-  explicit PostgresStorage(std::string uri);
+  // `uri` is the primary's libpq connection URI
+  // ("postgresql://user@host:port/db?..."), `readUris` the replicas, used in
+  // turn (none: every read goes to the primary).
+  explicit PostgresStorage(std::string uri, std::vector<std::string> readUris = {});
   ~PostgresStorage() override;
 
   PlayerChange Login(std::string_view id, std::string_view firstName,
@@ -44,16 +59,25 @@ class PostgresStorage : public Storage {
                          std::function<void()> lost) override;
 
  private:
-  std::unique_ptr<pqxx::connection> Connect();
+  struct Pool;
+  static std::unique_ptr<pqxx::connection> Connect(const std::string& uri);
+  template <typename Work>
+  auto WithConnection(Pool& pool, Work&& work);
+  // On the primary.
   template <typename Work>
   auto WithConnection(Work&& work);
+  // On the next replica, falling back to the primary when it fails.
+  template <typename Work>
+  auto WithReadConnection(Work&& work);
+  // Stores a batch of uploads in one transaction.
+  std::vector<PlayerChange> CommitScores(std::span<const ScoreUpload> uploads);
   void ListenLoop();
   // Opens the listening connection and issues LISTEN.
   void Subscribe();
 
-  std::string uri_;
-  std::mutex poolMutex_;
-  std::vector<std::unique_ptr<pqxx::connection>> pool_;
+  std::unique_ptr<Pool> primary_;
+  std::vector<std::unique_ptr<Pool>> replicas_;
+  std::atomic<std::size_t> nextReplica_{0};
 
   std::function<void(const PlayerKey&)> changed_;
   std::function<void()> lost_;
@@ -61,6 +85,7 @@ class PostgresStorage : public Storage {
   std::unique_ptr<pqxx::notification_receiver> receiver_;
   std::atomic<bool> stopping_{false};
   std::thread listenThread_;
+  std::unique_ptr<ScoreBatcher> batcher_;
 };
 
 }  // namespace eggfall::backend

@@ -248,9 +248,14 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
       return 0;
     });
   }
+  batcher_ = std::make_unique<ScoreBatcher>(
+      [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+  // Queued uploads are committed before the connections close.
+  batcher_.reset();
+}
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire() {
   {
@@ -296,23 +301,36 @@ PlayerChange SqliteStorage::Login(std::string_view id, std::string_view firstNam
 }
 
 PlayerChange SqliteStorage::UpdateScore(std::string_view id, std::int32_t score) {
+  return batcher_->Submit({id, score});
+}
+
+std::vector<PlayerChange> SqliteStorage::CommitScores(std::span<const ScoreUpload> uploads) {
   std::lock_guard lock(writeMutex_);
   return writer_->Transaction([&] {
-    auto find = writer_->Prepare(kFindPlayer);
-    find.Bind(1, id);
-    auto player = ReadPlayer(find);
-    if (!player) {
-      return PlayerChange{InsertPlayer(*writer_, id, "", "", score), true};
+    std::vector<PlayerChange> changes;
+    changes.reserve(uploads.size());
+    // One after the other inside the transaction, so a player sent twice in
+    // one batch sees their own first upload.
+    for (const ScoreUpload& upload : uploads) {
+      auto find = writer_->Prepare(kFindPlayer);
+      find.Bind(1, upload.id);
+      auto player = ReadPlayer(find);
+      if (!player) {
+        changes.push_back({InsertPlayer(*writer_, upload.id, "", "", upload.score), true});
+        continue;
+      }
+      if (upload.score <= player->key.score) {
+        changes.push_back({player->key, false});
+        continue;
+      }
+      PlayerKey key{player->key.pid, upload.score, NextSeq(*writer_)};
+      auto raise = writer_->Prepare(kRaiseScore);
+      raise.Bind(1, std::int64_t{key.pid}).Bind(2, std::int64_t{upload.score});
+      raise.Bind(3, key.reachedSeq).Bind(4, NowMs());
+      raise.Step();
+      changes.push_back({key, true});
     }
-    if (score <= player->key.score) {
-      return PlayerChange{player->key, false};
-    }
-    PlayerKey key{player->key.pid, score, NextSeq(*writer_)};
-    auto raise = writer_->Prepare(kRaiseScore);
-    raise.Bind(1, std::int64_t{key.pid}).Bind(2, std::int64_t{score}).Bind(3, key.reachedSeq);
-    raise.Bind(4, NowMs());
-    raise.Step();
-    return PlayerChange{key, true};
+    return changes;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/ScoreBatcher.h"
 #include "backend/Storage.h"
 
 struct sqlite3;
@@ -17,7 +18,9 @@ namespace eggfall::backend {
 // writer anyway, and queuing here avoids busy retries); reads take a
 // connection from a pool. Every statement is prepared once per connection and
 // bound, never built from values. Commits are synchronous=FULL: a score the
-// server has acknowledged survives a killed process and a power cut.
+// server has acknowledged survives a killed process and a power cut. Score
+// uploads are group-committed (ScoreBatcher): concurrent uploads share one
+// transaction and so one flush, and each is answered after that commit.
 //
 // One server process per file: the rank index of another process on the same
 // file would not hear about this one's writes.
@@ -49,11 +52,15 @@ class SqliteStorage : public Storage {
   template <typename Work>
   auto Read(Work&& work);
 
+  // Stores a batch of uploads in one write transaction.
+  std::vector<PlayerChange> CommitScores(std::span<const ScoreUpload> uploads);
+
   std::string path_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
+  std::unique_ptr<ScoreBatcher> batcher_;
 };
 
 }  // namespace eggfall::backend

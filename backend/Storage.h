@@ -42,6 +42,12 @@ struct PlayerChange {
   bool changed = false;  // the player is new or their best score rose
 };
 
+// One score a player sent, as a storage engine commits it.
+struct ScoreUpload {
+  std::string_view id;
+  std::int32_t score = 0;
+};
+
 struct Notification {
   std::int32_t id = 0;
   std::string titleEn;

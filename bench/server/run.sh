@@ -8,6 +8,9 @@
 # Usage: bench/server/run.sh [BUILD_DIR]
 #   BUILD_DIR holds bin/eggfall-server and bin/eggfall-bench-urls (default: build).
 #   EGGFALL_BENCH_PLAYERS (default 1000000), EGGFALL_BENCH_SECONDS per run (default 10).
+#   EGGFALL_BENCH_ONLY=reads|uploads runs only that part (no nginx ceiling),
+#   EGGFALL_BENCH_ENGINES="sqlite postgresql" picks the engines, for a quick
+#   check of one change.
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
@@ -16,6 +19,8 @@ URLS=$BUILD/bin/eggfall-bench-urls
 PLAYERS=${EGGFALL_BENCH_PLAYERS:-1000000}
 SECONDS_PER_RUN=${EGGFALL_BENCH_SECONDS:-10}
 PG_BIN=${EGGFALL_PG_BIN:-/usr/lib/postgresql/15/bin}
+ONLY=${EGGFALL_BENCH_ONLY:-all}
+ENGINES=${EGGFALL_BENCH_ENGINES:-sqlite postgresql}
 WRK_THREADS=4
 WRK_CONNECTIONS=32
 for tool in "$SERVER" "$URLS"; do
@@ -138,25 +143,41 @@ upload_figures() {
 
 echo "eggfall-server bench: $PLAYERS players, wrk $WRK_THREADS threads x $WRK_CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, $(nproc) CPUs"
 
+wants() { [ "$ONLY" = all ] || [ "$ONLY" = "$1" ]; }
+
+# The seed gives every run the same middle player: the one closest to half
+# the top score, first by key.
+MIDDLE=bench-$(python3 -c "
+n=$PLAYERS
+print(min(range(1, n + 1), key=lambda i: (abs((i * 7919) % 100000 - 50000), i)))")
+
 # SQLite
-load_sqlite "$WORK/bench.sqlite"
-MIDDLE=$(sqlite3 "$WORK/bench.sqlite" "SELECT id FROM players ORDER BY abs(score - 50000) LIMIT 1")
-start_server "SQLite" "sqlite:$WORK/bench.sqlite"
-read_figures "SQLite" "$MIDDLE"
-PAGE_BODY=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" page 500000 10)")
-MIDDLE_LINE=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" own "$MIDDLE")")
-echo "  (middle player's line: $MIDDLE_LINE)"
-upload_figures "SQLite"
-stop_server
+if [[ " $ENGINES " == *" sqlite "* ]]; then
+  load_sqlite "$WORK/bench.sqlite"
+  MIDDLE=$(sqlite3 "$WORK/bench.sqlite" "SELECT id FROM players ORDER BY abs(score - 50000) LIMIT 1")
+  start_server "SQLite" "sqlite:$WORK/bench.sqlite"
+  if wants reads; then
+    read_figures "SQLite" "$MIDDLE"
+    PAGE_BODY=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" page 500000 10)")
+    MIDDLE_LINE=$(curl -s "http://127.0.0.1:$PORT$("$URLS" "$KEY" own "$MIDDLE")")
+    echo "  (middle player's line: $MIDDLE_LINE)"
+  fi
+  wants uploads && upload_figures "SQLite"
+  stop_server
+fi
 
 # PostgreSQL
-start_pg
-PG_URI="postgresql://postgres@/postgres?host=$WORK/pg"
-load_pg "$PG_URI"
-start_server "PostgreSQL" "$PG_URI"
-read_figures "PostgreSQL" "$MIDDLE"
-upload_figures "PostgreSQL"
-stop_server
+if [[ " $ENGINES " == *" postgresql "* ]]; then
+  start_pg
+  PG_URI="postgresql://postgres@/postgres?host=$WORK/pg"
+  load_pg "$PG_URI"
+  start_server "PostgreSQL" "$PG_URI"
+  wants reads && read_figures "PostgreSQL" "$MIDDLE"
+  wants uploads && upload_figures "PostgreSQL"
+  stop_server
+fi
+
+[ "$ONLY" = all ] || exit 0
 
 # nginx serving a static file the size of a page answer: the ceiling.
 mkdir -p "$WORK/static" "$WORK/nginx"

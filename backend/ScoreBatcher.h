@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "backend/Storage.h"
+
+namespace eggfall::backend {
+
+// Group commit for score uploads. A durable commit costs a disk flush, and a
+// commit that notifies is serialised by PostgreSQL, so one commit per upload
+// caps the uploads per second at the commits per second. Instead every
+// uploading thread queues its upload here and waits; one writer thread takes
+// everything queued so far (up to `maxBatch`) and hands it to `commit`, which
+// must store the whole batch in one transaction. Only when that transaction
+// has committed does each waiting thread get its answer, so no acknowledged
+// score is lost. There is no waiting for a batch to fill: uploads arriving
+// while one commit runs simply form the next batch, so a lone upload is
+// committed at once.
+//
+// `commit` gets the uploads in arrival order (one player may appear more than
+// once) and returns one PlayerChange per upload, in the same order. When it
+// throws for a batch of several uploads, each upload is retried in a batch of
+// its own, so one bad upload or a passing conflict fails no one else; the
+// upload that still fails alone gets the exception from Submit.
+class ScoreBatcher {
+ public:
+  using Commit = std::function<std::vector<PlayerChange>(std::span<const ScoreUpload>)>;
+
+  explicit ScoreBatcher(Commit commit, std::size_t maxBatch = 256);
+  // Commits whatever is still queued, then stops the writer.
+  ~ScoreBatcher();
+  ScoreBatcher(const ScoreBatcher&) = delete;
+  ScoreBatcher& operator=(const ScoreBatcher&) = delete;
+
+  // Blocks until the upload is committed; returns its change or rethrows its
+  // failure. `upload.id` only needs to live until this returns.
+  PlayerChange Submit(ScoreUpload upload);
+
+ private:
+  struct Waiter;
+  void WriterLoop();
+  void CommitBatch(std::span<Waiter* const> batch);
+
+  Commit commit_;
+  std::size_t maxBatch_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<Waiter*> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+};
+
+}  // namespace eggfall::backend
