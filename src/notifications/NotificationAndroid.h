@@ -2,20 +2,14 @@
 
 #include <string>
 
+#include "server/protocol/TimeUnit.h"
+
 namespace eggfall {
 
-/// The unit of a scheduled notification's delay. The numbers are stored in
-/// the save file and the names come from the server, so neither may change
-/// ("MILISECONDS" keeps its single L).
-enum class NotificationTimeFormat : int {
-  MILISECONDS = 0,
-  SECONDS = 1,
-  MINUTES = 2,
-  HOURS = 3,
-  DAYS = 4,
-  MONTHS = 5,
-  YEARS = 6,
-};
+/// The unit of a scheduled notification's delay: the server's time unit.
+/// The numbers are stored in the save file and the names come from the
+/// server, so neither may change ("MILISECONDS" keeps its single L).
+using NotificationTimeFormat = TimeUnit;
 
 /// One local notification the game scheduled and still remembers, kept in
 /// `GameData::notificationsANDROID`. The fields are in save-file key order.
