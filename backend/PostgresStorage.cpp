@@ -137,7 +137,10 @@ template <typename Integer>
 std::string IntegerArray(const std::vector<Integer>& values) {
   std::string array = "{";
   for (std::size_t i = 0; i < values.size(); ++i) {
-    array += (i ? "," : "") + std::to_string(values[i]);
+    if (i > 0) {
+      array += ',';
+    }
+    array += std::to_string(values[i]);
   }
   return array + "}";
 }

@@ -76,6 +76,39 @@ TEST_P(Concurrency, SimultaneousUploadsKeepTheBoardConsistent) {
   ExpectConsistent(*server, best);
 }
 
+// Ids that mean something inside SQL or inside an array literal, sent at the
+// same time so that they share one group commit.
+TEST_P(Concurrency, AwkwardIdsInOneBatchKeepTheirOwnScores) {
+  const std::vector<std::pair<std::string, int>> uploads = {{"plain", 11},
+                                                            {"with,comma", 12},
+                                                            {"{braces}", 13},
+                                                            {"\"quoted\"", 14},
+                                                            {"back\\slash", 15},
+                                                            {"NULL", 16},
+                                                            {"it's", 17},
+                                                            {"semi;colon", 18},
+                                                            {"ünïcödé ✓", 19},
+                                                            {"sp ace", 20},
+                                                            {"'); DROP TABLE players; --", 21}};
+  std::vector<std::thread> senders;
+  for (const auto& [id, score] : uploads) {
+    senders.emplace_back([&, id, score] {
+      httplib::Client client("127.0.0.1", server->port());
+      auto result = client.Get(UpdateScoreRequest(kTestKey, id, score).c_str());
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, 200) << id << ": " << result->body;
+      EXPECT_EQ(ReadLoginScore(result->body), score) << id;
+    });
+  }
+  for (auto& sender : senders) {
+    sender.join();
+  }
+  std::map<std::string, int> best(uploads.begin(), uploads.end());
+  ExpectConsistent(*server, best);
+  server->leaderboard().Load();
+  ExpectConsistent(*server, best);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Concurrency, ::testing::Values(SqliteEngine(), PostgresEngine()),
                          EngineName);
 
@@ -114,6 +147,62 @@ TEST(PostgresProcesses, EachIndexHearsTheOtherProcessesScores) {
     EXPECT_EQ(rows[0].id, "ann");
     EXPECT_EQ(rows[1].id, "bo");
     EXPECT_EQ(rows[1].ordering, "2");
+  }
+}
+
+// Two processes uploading for the same players at once: their batches lock
+// the same rows and race to insert the same new players, and neither may
+// fail, deadlock or lose a score.
+TEST(PostgresProcesses, OverlappingBatchesFromTwoProcessesAllCommit) {
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  if (cluster == nullptr) {
+    GTEST_SKIP() << skip;
+  }
+  std::string database = cluster->NewDatabase();
+  TestServer first(std::make_unique<PostgresStorage>(database));
+  TestServer second(std::make_unique<PostgresStorage>(database));
+  const int players = 12;
+  std::mutex mutex;
+  std::map<std::string, int> best;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 12; ++t) {
+    workers.emplace_back([&, t] {
+      TestServer& server = t % 2 == 0 ? first : second;
+      httplib::Client client("127.0.0.1", server.port());
+      std::mt19937 random(100 + t);
+      for (int i = 0; i < 40; ++i) {
+        std::string id = "shared" + std::to_string(random() % players);
+        int score = static_cast<int>(random() % 1000);
+        auto result = client.Get(UpdateScoreRequest(kTestKey, id, score).c_str());
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200) << result->body;
+        EXPECT_GE(ReadLoginScore(result->body).value_or(-1), score);
+        std::lock_guard lock(mutex);
+        best[id] = std::max(best.count(id) ? best[id] : 0, score);
+      }
+    });
+  }
+  for (auto& worker : workers) {
+    worker.join();
+  }
+  // Each process's index must reach the same board through the notifications.
+  for (TestServer* server : {&first, &second}) {
+    for (int i = 0; i < 200 && server->leaderboard().PlayerCount() < best.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool settled = false;
+    for (int i = 0; i < 200 && !settled; ++i) {
+      settled = true;
+      for (const auto& [id, score] : best) {
+        auto own = ReadOwnLine(server->Get(GetPersonalScoreRequest(kTestKey, id))->body);
+        settled = settled && own && own->score == std::to_string(score);
+      }
+      if (!settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    ExpectConsistent(*server, best);
   }
 }
 

@@ -75,8 +75,12 @@ bool PostgresCluster::Start(std::string* why) {
     return false;
   }
   // Tests do not need durability against power loss; fsync off keeps them quick.
+  // Logical WAL lets a second database of this cluster subscribe to a first
+  // one, the read replica of the replica tests; a paused replica restarts at
+  // once instead of after the default 5 s.
   std::string options = "-c listen_addresses='' -k " + folder_ +
-                        " -c fsync=off -c synchronous_commit=off -c max_connections=200";
+                        " -c fsync=off -c synchronous_commit=off -c max_connections=200" +
+                        " -c wal_level=logical -c wal_retrieve_retry_interval=100ms";
   if (Run(runAs_ + binaries_ + "/pg_ctl -w -t 60 -D " + data + " -l " + log + " -o \"" + options +
           "\" start > /dev/null 2>&1") != 0) {
     *why = "pg_ctl start failed; see " + log;
