@@ -27,6 +27,7 @@ std::string RunUsage() {
          "  --settings FILE    read the build settings from FILE (see "
          "config/eggfall.conf.example)\n"
          "  --autoplay         a bot plays: it steers the catcher and starts every run\n"
+         "  --screenshot FILE  write the window's last frame to FILE (PNG) when the game quits\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -55,6 +56,10 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!value(v))
         return "--settings needs a file";
       out.settingsFile = v;
+    } else if (a == "--screenshot") {
+      if (!value(v))
+        return "--screenshot needs a file";
+      out.screenshot = v;
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--help" || a == "-h") {

@@ -4,17 +4,43 @@
 #include <string>
 
 #include "game/GameData.h"
+#include "platform/AssetRegistry.h"
+#include "platform/Camera.h"
+#include "platform/DesktopBackend.h"
 #include "platform/FrameLoop.h"
+#include "platform/FrostPass.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Pointer.h"
+#include "platform/RecordingAudioOutput.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
+#include "platform/SfmlAudioOutput.h"
 #include "platform/SystemDevice.h"
 #include "platform/WebClient.h"
+#include "playfield/FrostEffect.h"
 #include "scene/Autoplay.h"
 #include "scene/GameScene.h"
 
 namespace eggfall {
+
+namespace {
+// The window's frost pass follows the frost component on the main camera.
+bool ReadFrost(const Scene& scene, FrostSettings& out) {
+  const Camera* camera = Camera::Main(scene);
+  const FrostEffect* frost = camera ? camera->gameObject().GetComponent<FrostEffect>() : nullptr;
+  if (!frost || !frost->isActiveAndEnabled())
+    return false;
+  out.blendAmount = frost->BlendAmount();
+  out.edgeSharpness = frost->EdgeSharpness;
+  out.seeThroughness = frost->seethroughness;
+  out.distortion = frost->distortion;
+  out.frost = frost->Frost;
+  out.normals = frost->FrostNormals;
+  out.shader = frost->Shader;
+  return true;
+}
+}  // namespace
 
 int RunGame(const RunOptions& options) {
   if (options.help) {
@@ -37,11 +63,6 @@ int RunGame(const RunOptions& options) {
   settings.ApplyEnvironment();
   settings.Report(log);
 
-  if (!options.headless) {
-    std::fputs("eggfall: this build has no desktop window yet; run with --headless\n", stderr);
-    return 2;
-  }
-
   SystemDevice device(log);
   Services services;
   services.log = &log;
@@ -53,6 +74,31 @@ int RunGame(const RunOptions& options) {
   Autoplay bot(pointer);
   CurlWebClient web;
   services.web = &web;
+  // Headless runs are silent but remember what was played.
+  RecordingAudioOutput silent;
+  services.audio = &silent;
+
+  // The window, when there is one: its mouse (unless the bot plays), its
+  // sound and its font replace the headless ones.
+  AssetRegistry assets(settings.assetsDir, log, AssetRegistry::DefaultStrict());
+  DesktopBackend desktop(log, device, assets);
+  DesktopBackend::Options window;
+  if (!options.headless) {
+    window.frames = options.frames;
+    window.screenshotPath = options.screenshot;
+    window.frost = ReadFrost;
+    if (!desktop.Open(window))
+      return 2;
+    if (!options.autoplay)
+      services.pointer = &desktop.pointer();
+    if (SfmlAudioOutput::DeviceAvailable())
+      services.audio = &desktop.audio();
+    else
+      log.Warning("No sound device could be opened; the game plays silently");
+    services.textLayout = desktop.textLayout();
+  } else if (!options.screenshot.empty()) {
+    log.Warning("--screenshot needs the window; nothing is written in a headless run");
+  }
 
   // The player record lives as long as the app, across scene reloads.
   GameData gameData = GameData::ProjectDefaults();
@@ -61,14 +107,20 @@ int RunGame(const RunOptions& options) {
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.Load();
-  FrameLoopOptions loop;
-  loop.frames = options.frames;
-  loop.beforeFrame = [&](Scene& sc) {
+  auto beforeFrame = [&](Scene& sc) {
     if (options.autoplay)
       bot.BeforeFrame(sc);
     pointer.BeginFrame();
   };
-  RunHeadless(scene, device, loop);
+  if (options.headless) {
+    FrameLoopOptions loop;
+    loop.frames = options.frames;
+    loop.beforeFrame = beforeFrame;
+    RunHeadless(scene, device, loop);
+  } else {
+    desktop.SetBeforeFrame(beforeFrame);
+    desktop.Run(scene);
+  }
   if (options.autoplay)
     log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
              std::to_string(bot.bestScore()));

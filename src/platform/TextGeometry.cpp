@@ -24,6 +24,7 @@ void TextGeometry::ForceMeshUpdate() {
   builtAlign_ = text ? static_cast<int>(text->align) : 0;
   builtBox_ = box;
   builtWith_ = layout;
+  builtRevision_ = use.revision();
   use.Layout(builtText_, builtSize_, text ? text->align : UiText::Align::Center, box, glyphs_);
 
   characters_.resize(glyphs_.size());
@@ -62,7 +63,8 @@ void TextGeometry::EnsureBuilt() {
     box = rect->size;
   const bool same = text && builtSize_ == text->fontSize && builtText_ == text->text &&
                     builtAlign_ == static_cast<int>(text->align) && builtBox_ == box &&
-                    builtWith_ == services().textLayout;
+                    builtWith_ == services().textLayout &&
+                    builtRevision_ == (builtWith_ ? builtWith_->revision() : 0);
   if (!same || drawn_.empty())
     ForceMeshUpdate();
 }

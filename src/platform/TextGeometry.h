@@ -67,6 +67,7 @@ class TextGeometry final : public ComponentBase<TextGeometry> {
   Vector2 builtBox_{};
   int builtAlign_ = -1;
   const TextLayout* builtWith_ = nullptr;
+  int builtRevision_ = -1;
 };
 
 }  // namespace eggfall

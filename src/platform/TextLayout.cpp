@@ -57,9 +57,9 @@ void TextLayout::Layout(const std::string& utf8, float fontSize, UiText::Align a
   const std::u32string text = DecodeUtf8(utf8);
   const float lineHeight = LineSpacing(fontSize);
   int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), U'\n'));
-  // Baseline of the first line so the block of lines sits centred.
-  const float blockHeight = lineHeight * static_cast<float>(lines);
-  float baseline = blockHeight / 2 - fontSize * 0.8f;
+  // Baseline of the first line so the capitals of the block of lines sit
+  // centred in the box.
+  float baseline = lineHeight * static_cast<float>(lines - 1) / 2 - fontSize * 0.36f;
 
   std::size_t lineStart = 0;
   float pen = 0;

@@ -32,6 +32,9 @@ class TextLayout {
   /// a box `boxSize` wide and high (lines centred vertically).
   virtual void Layout(const std::string& utf8, float fontSize, UiText::Align align, Vector2 boxSize,
                       std::vector<GlyphQuad>& out) const;
+  /// Changes whenever earlier layouts went stale (the window's scale
+  /// changed); labels re-lay themselves then.
+  virtual int revision() const { return 0; }
 
  protected:
   /// Advance, glyph box and line height for one code point at `fontSize`;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Shader.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+namespace eggfall {
+
+class Log;
+
+/// The one place that knows where the game's files are and loads them:
+/// pictures "sprites/<name>.png", sounds "sounds/<name>.wav", shaders
+/// "shaders/<name>.frag", the font "fonts/DejaVuSans-Bold.ttf", all under
+/// the assets folder. Each asset loads once, on first use.
+///
+/// A missing or broken asset never stops the game. In strict mode (tests
+/// and debug builds) each one is logged as an error and listed in
+/// `failures()`, so a test sees it; otherwise it is logged once as a
+/// warning and stands in as the loud magenta "missing" picture, silence,
+/// or no shader.
+class AssetRegistry {
+ public:
+  AssetRegistry(std::string assetsDir, Log& log, bool strict);
+
+  /// The picture, or the placeholder.
+  const sf::Texture& Texture(const std::string& name);
+  /// The sound data, or null (silence).
+  const sf::SoundBuffer* Sound(const std::string& name);
+  /// The fragment shader, or null when missing or shaders are unavailable.
+  sf::Shader* Shader(const std::string& name);
+  /// The game's font, or null (labels then draw as plain blocks).
+  const sf::Font* Font();
+
+  const std::string& assetsDir() const { return dir_; }
+  const std::set<std::string>& failures() const { return failures_; }
+  /// Strict by default in debug builds.
+  static bool DefaultStrict();
+
+ private:
+  void Fail(const std::string& what);
+
+  std::string dir_;
+  Log* log_;
+  bool strict_;
+  std::map<std::string, std::unique_ptr<sf::Texture>> textures_;
+  std::map<std::string, std::unique_ptr<sf::SoundBuffer>> sounds_;
+  std::map<std::string, std::unique_ptr<sf::Shader>> shaders_;
+  std::unique_ptr<sf::Font> font_;
+  bool fontTried_ = false;
+  std::unique_ptr<sf::Texture> placeholder_;
+  std::set<std::string> failures_;
+};
+
+}  // namespace eggfall
