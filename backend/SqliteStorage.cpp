@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace eggfall::backend {
@@ -182,8 +184,12 @@ using Connection = SqliteStorage::Connection;
 
 constexpr const char* kFindPlayer =
     "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE id = ?1";
-constexpr const char* kPlayerByPid =
-    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE pid = ?1";
+// The whole page's names in one statement, so one read transaction (one
+// round of WAL and file locks shared by every connection of the process)
+// instead of one per row. ?1 is a JSON array of pids.
+constexpr const char* kPlayersByPids =
+    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players "
+    "WHERE pid IN (SELECT value FROM json_each(?1))";
 constexpr const char* kNextSeq =
     "UPDATE sequences SET value = value + 1 WHERE name = 'reached_seq' RETURNING value";
 constexpr const char* kInsertPlayer =
@@ -232,6 +238,13 @@ PlayerKey InsertPlayer(Connection& connection, std::string_view id, std::string_
 }  // namespace
 
 SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
+  // Debian's SQLite has no lookaside allocator, so every small allocation
+  // goes to malloc; with memory statistics on, each one also takes a mutex
+  // shared by every connection in the process, which readers on many threads
+  // queue on. The statistics are not used. This only takes effect before
+  // SQLite's first use in the process (later it is refused, harmlessly).
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_);
   auto version = writer_->Prepare("PRAGMA user_version");
   version.Step();
@@ -343,15 +356,24 @@ std::optional<Player> SqliteStorage::FindPlayer(std::string_view id) {
 }
 
 std::vector<Player> SqliteStorage::PlayersByPid(std::span<const std::uint32_t> pids) {
+  if (pids.empty()) {
+    return {};
+  }
+  std::string array = "[";
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    if (i > 0) {
+      array += ',';
+    }
+    array += std::to_string(pids[i]);
+  }
+  array += ']';
   return Read([&](Connection& connection) {
     std::vector<Player> players;
     players.reserve(pids.size());
-    for (std::uint32_t pid : pids) {
-      auto find = connection.Prepare(kPlayerByPid);
-      find.Bind(1, std::int64_t{pid});
-      if (auto player = ReadPlayer(find)) {
-        players.push_back(std::move(*player));
-      }
+    auto find = connection.Prepare(kPlayersByPids);
+    find.Bind(1, array);
+    while (auto player = ReadPlayer(find)) {
+      players.push_back(std::move(*player));
     }
     return players;
   });
