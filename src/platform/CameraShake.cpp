@@ -76,7 +76,9 @@ void CameraShake::OnLateFrame() {
         s.fadingIn = false;
       }
     } else {
-      s.fade -= s.fadeOut > 0 ? dt / s.fadeOut : 1;
+      // A shake with no fade-out still waits for game time to pass, so a
+      // pause holds it like any other.
+      s.fade -= s.fadeOut > 0 ? dt / s.fadeOut : (dt > 0 ? 1 : 0);
       if (s.fade <= 0) {
         s.active = false;
         continue;

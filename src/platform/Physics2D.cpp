@@ -112,8 +112,18 @@ void PhysicsSystem::Unregister(Collider2D& c) {
   world_->DestroyBody(c.body_);
   c.body_ = nullptr;
   std::erase(colliders_, &c);
-  // A contact still queued for this collider must not be handed out.
-  std::erase_if(contacts_, [&](const Contact& k) { return k.a == &c || k.b == &c; });
+  StrikeQueuedContacts(c);
+}
+
+void PhysicsSystem::StrikeQueuedContacts(Collider2D& c) {
+  // Struck out in place rather than erased: this runs from handlers while
+  // Dispatch walks the queue.
+  for (Contact& k : contacts_) {
+    if (k.a == &c)
+      k.a = nullptr;
+    if (k.b == &c)
+      k.b = nullptr;
+  }
 }
 
 void PhysicsSystem::Rebuild(Collider2D& c) {
@@ -158,8 +168,10 @@ void PhysicsSystem::Enable(Collider2D& c) {
 void PhysicsSystem::Disable(Collider2D& c) {
   if (!c.body_)
     return;
-  // Contacts queued for it are dropped at dispatch, which checks liveness.
   c.body_->SetEnabled(false);
+  // Liveness at dispatch is not enough: a handler may send the object back
+  // out of its pool elsewhere before its other contacts of the step come up.
+  StrikeQueuedContacts(c);
 }
 
 void PhysicsSystem::SyncBeforeStep(Collider2D& c) {
@@ -213,12 +225,19 @@ void PhysicsSystem::Dispatch(Scene& scene) {
   auto live = [](const Collider2D& c) {
     return c.isActiveAndEnabled() && !c.gameObject().destroyRequested();
   };
-  // A handler may deactivate either object (an egg goes back to its pool);
-  // later contacts of the same step involving it are then dropped.
-  for (const Contact& k : contacts_) {
-    if (k.a->isTrigger && live(*k.a) && live(*k.b))
+  // By index and by copy: handlers strike out contacts of objects they
+  // deactivate (an egg goes back to its pool), and an unload empties the queue.
+  for (std::size_t i = 0; i < contacts_.size(); ++i) {
+    const Contact k = contacts_[i];
+    if (!k.a || !k.b || !live(*k.a) || !live(*k.b))
+      continue;
+    // Both sides hear the contact even when the first handler takes its own
+    // object away; only the object's later contacts are dropped.
+    if (k.a->isTrigger)
       scene.DispatchTriggerContact(k.a->gameObject(), k.b->gameObject());
-    if (k.b->isTrigger && live(*k.a) && live(*k.b))
+    if (i >= contacts_.size())
+      break;
+    if (k.b->isTrigger)
       scene.DispatchTriggerContact(k.b->gameObject(), k.a->gameObject());
   }
   contacts_.clear();
@@ -226,12 +245,8 @@ void PhysicsSystem::Dispatch(Scene& scene) {
 
 void PhysicsSystem::OnSceneUnload(Scene& scene) {
   (void)scene;
-  for (Collider2D* c : colliders_) {
-    world_->DestroyBody(c->body_);
-    c->body_ = nullptr;
-    c->system_ = nullptr;
-  }
-  colliders_.clear();
+  // Each body goes with its collider as the unload destroys it; an object
+  // kept across the load keeps its body and its contacts.
   contacts_.clear();
   accumulator_ = 0;
 }

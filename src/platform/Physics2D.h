@@ -128,6 +128,7 @@ class PhysicsSystem final : public SceneSystem {
   void Unregister(Collider2D& c);
   void Enable(Collider2D& c);
   void Disable(Collider2D& c);
+  void StrikeQueuedContacts(Collider2D& c);
   void Rebuild(Collider2D& c);
   void SyncBeforeStep(Collider2D& c);
   void Dispatch(Scene& scene);
