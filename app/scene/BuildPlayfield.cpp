@@ -29,16 +29,21 @@
 
 #include "platform/Camera.h"
 #include "platform/CameraShake.h"
-#include "platform/EffectLifetime.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Scene.h"
+#include "platform/SpriteAnimation.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TextGeometry.h"
 #include "platform/UiWidgets.h"
 #include "playfield/FrostEffect.h"
 #include "playfield/Obstacle.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"
+#include "presentation/CloseSceneObject.h"
+#include "presentation/ExplosionController.h"
+#include "presentation/TextEffect.h"
+#include "presentation/Timer.h"
 #include "scene/SceneRefs.h"
 
 namespace eggfall {
@@ -77,15 +82,39 @@ GameObject& FallingTemplate(Scene& scene, const char* name, const char* sprite, 
   return o;
 }
 
-// A one-off effect template that removes its copies once played.
+// A one-off effect template: each copy plays its clip (growing and fading)
+// and then removes itself.
 GameObject& OneShotTemplate(Scene& scene, const char* name, const char* sprite, Vector2 size,
-                            float seconds) {
+                            float seconds, float endScale) {
   GameObject& o = Sprite(scene, name, sprite, size, 30);
-  auto& life = o.AddComponent<EffectLifetime>();
-  life.lifetime = seconds;
-  life.onEnd.push_back([](GameObject& self) { self.scene().Destroy(self); });
+  o.AddComponent<ExplosionController>();
+  auto& clip = o.AddComponent<SpriteAnimation>();
+  clip.length = seconds;
+  clip.startScale = 0.6f;
+  clip.endScale = endScale;
+  clip.endAlpha = 0;
+  clip.onEnd.push_back([](GameObject& self) {
+    if (auto* explosion = self.GetComponent<ExplosionController>())
+      explosion->DestroyExplosion();
+  });
   o.SetActive(false);
   return o;
+}
+
+// An effect shown for a while that hides itself once played (it comes back
+// the next time the code shows it).
+void HideWhenPlayed(GameObject& effect, float seconds) {
+  auto& clip = effect.AddComponent<SpriteAnimation>();
+  clip.length = seconds;
+  clip.endAlpha = 0.5f;
+  clip.onEnd.push_back([](GameObject& self) { CloseSceneObject().DeactivateSceneObject(&self); });
+}
+
+// A label whose characters ripple (the text effect on `carrier`).
+void Animate(UiText& label, GameObject& carrier) {
+  auto& effect = carrier.AddComponent<TextEffect>();
+  effect.textComponent = &label.gameObject().AddComponent<TextGeometry>();
+  effect.effectType = TextEffect::EffectType::SWING;
 }
 
 GameObject& HiddenEffect(Scene& scene, const char* name, const char* sprite, Vector3 at,
@@ -154,13 +183,14 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
       FallingTemplate(scene, "FrozenEgg", "egg_frozen", ObstacleType::FROZEN, {1.2f, 1.5f}, 0.6f);
   GameObject& frenzyEgg =
       FallingTemplate(scene, "FrenzyEgg", "egg_frenzy", ObstacleType::FRENZY, {1.2f, 1.5f}, 0.6f);
-  GameObject& explosion = OneShotTemplate(scene, "Explosion", "explosion", {2.5f, 2.5f}, 0.6f);
-  GameObject& drunkyIn = OneShotTemplate(scene, "DrunkyIn", "fx_drunky_in", {4, 4}, 1.0f);
-  GameObject& drunkyOut = OneShotTemplate(scene, "DrunkyOut", "fx_drunky_out", {4, 4}, 1.0f);
+  GameObject& explosion =
+      OneShotTemplate(scene, "Explosion", "explosion", {2.5f, 2.5f}, 0.6f, 1.3f);
+  GameObject& drunkyIn = OneShotTemplate(scene, "DrunkyIn", "fx_drunky_in", {4, 4}, 1.0f, 1.6f);
+  GameObject& drunkyOut = OneShotTemplate(scene, "DrunkyOut", "fx_drunky_out", {4, 4}, 1.0f, 1.6f);
 
   // The event display: the countdown (with the announced name) and the bar
-  // of the running event. The countdown hides itself after the three
-  // seconds the announced event waits.
+  // of the running event. The countdown counts the three seconds the
+  // announced event waits (3, 2, 1) and then hides itself.
   GameObject& display = scene.CreateObject("EventDisplay");
   display.AddComponent<UiRect>().size = {1080, 1920};
   GameObject& countdown = scene.CreateObject("EventCountdown", &display);
@@ -168,9 +198,12 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
   UiText& countdownLabel = Label(scene, "Seconds", countdown, {0, -40}, 160);
   countdownLabel.text = "3";
   UiText& eventName = Label(scene, "EventName", countdown, {0, 160}, 96);
-  auto& countdownClock = countdown.AddComponent<EffectLifetime>();
-  countdownClock.lifetime = 3;
-  countdownClock.onEnd.push_back([](GameObject& self) { self.SetActive(false); });
+  auto& countdownTimer = countdown.AddComponent<Timer>();
+  countdownTimer.timer = 3;
+  countdownTimer.timeText = &countdownLabel;
+  countdownTimer.timeFormat = Timer::TimeFormats::SECONDS;
+  Animate(countdownLabel, countdown);
+  Animate(eventName, eventName.gameObject());
   countdown.SetActive(false);
   GameObject& bar = scene.CreateObject("EventBar", &display);
   auto& barRect = bar.AddComponent<UiRect>();
@@ -200,6 +233,9 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
       &HiddenEffect(scene, "FrenzyLeft", "fx_frenzy_left", {-5, 0, 0}, {2, 20});
   spawner.eggFrenzyEffectRight =
       &HiddenEffect(scene, "FrenzyRight", "fx_frenzy_right", {5, 0, 0}, {2, 20});
+  // The side effects mark the frenzy for as long as it lasts, tail included.
+  HideWhenPlayed(*spawner.eggFrenzyEffectLeft, spawner.frenzyTime + 2.5f);
+  HideWhenPlayed(*spawner.eggFrenzyEffectRight, spawner.frenzyTime + 2.5f);
   spawner.bombRainEffect =
       &HiddenEffect(scene, "BombRainEffect", "fx_bomb_rain", {0, 8.5f, 0}, {11.25f, 3});
   spawner.bombStrikeEffect =

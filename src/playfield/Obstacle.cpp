@@ -10,13 +10,33 @@
 #include "platform/Physics2D.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
+#include "platform/UiWidgets.h"
 #include "playfield/ObjectPool.h"
-#include "playfield/PlayfieldLinks.h"
 #include "playfield/Spawner.h"
+#include "presentation/AudioManager.h"
+#include "presentation/UI_Manager.h"
+#include "services/GPGSIds.h"
+#include "services/PlayService.h"
 
 namespace eggfall {
 
-namespace links = playfield_links;
+namespace {
+void PlaySound(const char* name) {
+  // Play-field scenes without the screens and sound table stay silent.
+  if (AudioManager* audio = AudioManager::Instance)
+    audio->Play(name);
+}
+
+// A meter of 0 exists only between a reset and the next frame; show empty
+// rather than divide by it.
+void SetComboFill(const GameManager& gm) {
+  UiImage* fill = UI_Manager::Instance ? UI_Manager::Instance->gameUI_ComboImage : nullptr;
+  if (fill)
+    fill->fillAmount = gm.comboMeter != 0
+                           ? static_cast<float>(gm.comboCounter) / static_cast<float>(gm.comboMeter)
+                           : 0.0f;
+}
+}  // namespace
 
 void Obstacle::OnFirstFrame() {
   rb_ = gameObject().GetComponent<Rigidbody2D>();
@@ -40,44 +60,42 @@ void Obstacle::ComboCut() {
     return;
   gm->comboMeter = gm->comboMeter >= 16 ? gm->comboMeter - 5 : 1;
   gm->comboCounter = 0;
-  links::SetComboText(gm->comboMeter);
-  links::SetComboFill(gm->comboMeter != 0 ? static_cast<float>(gm->comboCounter) /
-                                                static_cast<float>(gm->comboMeter)
-                                          : 0.0f);
+  if (UiText* text = UI_Manager::Instance ? UI_Manager::Instance->gameUI_ComboText : nullptr)
+    text->text = "x" + std::to_string(gm->comboMeter);
+  SetComboFill(*gm);
 }
 
 void Obstacle::ScoreDisplayRefresh() {
   GameManager* gm = GameManager::Instance;
   if (!gm)
     return;
-  // A meter of 0 exists only between a reset and the next frame; show empty
-  // rather than divide by it.
-  links::SetComboFill(gm->comboMeter != 0 ? static_cast<float>(gm->comboCounter) /
-                                                static_cast<float>(gm->comboMeter)
-                                          : 0.0f);
-  links::SetScoreText(gm->score);
+  SetComboFill(*gm);
+  if (UiText* text = UI_Manager::Instance ? UI_Manager::Instance->gameUI_ScoreText : nullptr)
+    text->text = std::to_string(gm->score);
 }
 
-std::optional<links::ScoreAchievement> Obstacle::AchievementFor(int score) {
-  using links::ScoreAchievement;
+const char* const* Obstacle::AchievementFor(int score) {
   struct Window {
     int from, to;
-    ScoreAchievement id;
+    const char* const* id;
   };
   static constexpr Window kWindows[] = {
-      {100, 129, ScoreAchievement::OrdinaryEgg}, {500, 529, ScoreAchievement::NonordinaryEgg},
-      {1000, 1029, ScoreAchievement::PinkyEgg},  {2500, 2529, ScoreAchievement::PurpyEgg},
-      {5000, 5029, ScoreAchievement::GoldyEgg},  {10000, 10029, ScoreAchievement::MotherOfEggs},
+      {100, 129, &GPGSIds::achievement_ordinary_egg},
+      {500, 529, &GPGSIds::achievement_nonordinary_egg},
+      {1000, 1029, &GPGSIds::achievement_pinky_egg},
+      {2500, 2529, &GPGSIds::achievement_purpy_egg},
+      {5000, 5029, &GPGSIds::achievement_goldy_egg},
+      {10000, 10029, &GPGSIds::achievement_mother_of_eggs},
   };
   for (const Window& w : kWindows)
     if (score >= w.from && score <= w.to)
       return w.id;
-  return std::nullopt;
+  return nullptr;
 }
 
 void Obstacle::CheckAchievements(int score) {
-  if (auto id = AchievementFor(score))
-    links::UnlockAchievement(*id);
+  if (const char* const* id = AchievementFor(score))
+    PlayService::UnlockAchievement(*id);
 }
 
 void Obstacle::OnTriggerContact(GameObject& other) {
@@ -119,7 +137,7 @@ void Obstacle::OnTriggerContact(GameObject& other) {
 }
 
 void Obstacle::CatchEgg() {
-  links::PlaySound("GrabEgg");
+  PlaySound("GrabEgg");
   Spawner* spawner = Spawner::Instance;
   if (GameManager* gm = GameManager::Instance) {
     gm->eggsCollected += 1;
@@ -134,7 +152,7 @@ void Obstacle::CatchEgg() {
 
 void Obstacle::CatchTrap() {
   ComboCut();
-  links::PlaySound("GrabBomb");
+  PlaySound("GrabBomb");
   if (Camera* cam = Camera::Main(scene())) {
     if (auto* shake = cam->gameObject().GetComponent<CameraShake>())
       shake->ShakeOnce(3, 10, 0.5f, 1.0f);
@@ -176,7 +194,7 @@ void Obstacle::LandEgg() {
   }
   GameManager* gm = GameManager::Instance;
   if (gm && gm->comboMeter >= 16) {
-    links::PlaySound("LostCombo");
+    PlaySound("LostCombo");
     if (Device* d = services().device)
       d->Vibrate();
   }

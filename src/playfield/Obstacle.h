@@ -1,10 +1,7 @@
 #pragma once
 
-#include <optional>
-
 #include "platform/Component.h"
 #include "playfield/ObstacleType.h"
-#include "playfield/PlayfieldLinks.h"
 
 namespace eggfall {
 
@@ -34,8 +31,10 @@ class Obstacle final : public ComponentBase<Obstacle> {
   static void ComboCut();
   /// The score and combo-fill display after a scoring contact.
   static void ScoreDisplayRefresh();
-  /// The achievement whose score window (both ends included) holds `score`.
-  static std::optional<playfield_links::ScoreAchievement> AchievementFor(int score);
+  /// The game-services identifier (a `GPGSIds` member) of the achievement
+  /// whose score window, both ends included, holds `score`; null outside
+  /// the six windows.
+  static const char* const* AchievementFor(int score);
   /// Unlocks the achievement whose score window holds `score`, if any; again
   /// at every contact while the score stays inside the window.
   static void CheckAchievements(int score);

@@ -9,6 +9,7 @@
 #include "platform/Math.h"
 #include "platform/Routine.h"
 #include "playfield/ObjectPool.h"
+#include "presentation/TextEffect.h"
 
 namespace eggfall {
 
@@ -175,7 +176,9 @@ class Spawner final : public ComponentBase<Spawner> {
   void PlaySound(const char* name);
   void Shake(float magnitude, float roughness);
   void Vibrate();
-  void SetTextEffects(bool wobble, bool swing);
+  /// The look of the announcement's name and seconds: the text effect on
+  /// `eventNameText`'s object and the one on `eventCountdown`.
+  void SetTextEffects(TextEffect::EffectType type);
 
   float RandomRange(float min, float max);
   int RandomRange(int minInclusive, int maxExclusive);

@@ -13,8 +13,9 @@
 #include "platform/UiWidgets.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
-#include "playfield/PlayfieldLinks.h"
 #include "playfield/Spawner.h"
+#include "presentation/AudioManager.h"
+#include "presentation/TextEffect.h"
 
 namespace eggfall {
 
@@ -91,7 +92,7 @@ void Spawner::Announce(int type, const char* text, Color color, GameObject* effe
     eventNameText->color = color;
   }
   if (swing)
-    SetTextEffects(false, true);
+    SetTextEffects(TextEffect::EffectType::SWING);
   if (eventCountdown) {
     if (auto* label = eventCountdown->GetComponentInChildren<UiText>(true))
       label->color = color;
@@ -136,7 +137,7 @@ void Spawner::StartEvent(int type) {
         fx.SetActive(true);
       }
       StartRoutine(DrunkyEffect());
-      SetTextEffects(true, false);
+      SetTextEffects(TextEffect::EffectType::WOBBLE);
       log().Info("Event is starting => Drunky");
       break;
     case BOMB_STRIKE:
@@ -176,7 +177,9 @@ void Spawner::HideEventBar() {
 }
 
 void Spawner::PlaySound(const char* name) {
-  playfield_links::PlaySound(name);
+  // Play-field scenes without the sound table stay silent.
+  if (AudioManager* audio = AudioManager::Instance)
+    audio->Play(name);
 }
 
 void Spawner::Shake(float magnitude, float roughness) {
@@ -192,13 +195,13 @@ void Spawner::Vibrate() {
     d->Vibrate();
 }
 
-void Spawner::SetTextEffects(bool wobble, bool swing) {
-  using playfield_links::TextLook;
-  if (!wobble && !swing)
-    return;
-  const TextLook look = wobble ? TextLook::Wobble : TextLook::Swing;
-  playfield_links::SetTextEffect(eventNameText ? &eventNameText->gameObject() : nullptr, look);
-  playfield_links::SetTextEffect(eventCountdown, look);
+void Spawner::SetTextEffects(TextEffect::EffectType type) {
+  if (eventNameText)
+    if (auto* effect = eventNameText->gameObject().GetComponent<TextEffect>())
+      effect->effectType = type;
+  if (eventCountdown)
+    if (auto* effect = eventCountdown->GetComponent<TextEffect>())
+      effect->effectType = type;
 }
 
 }  // namespace eggfall

@@ -2,11 +2,10 @@
 
 #include "PlayfieldWorld.h"
 #include "platform/UiWidgets.h"
+#include "services/GPGSIds.h"
 
 namespace eggfall::test {
 namespace {
-
-using links = playfield_links::ScoreAchievement;
 
 class Contacts : public ::testing::Test {
  protected:
@@ -160,22 +159,26 @@ TEST_F(Contacts, OtherTagsAreIgnored) {
 }
 
 TEST(Achievements, WindowsIncludeBothEnds) {
+  const char* const* ordinary = &GPGSIds::achievement_ordinary_egg;
+  const char* const* nonordinary = &GPGSIds::achievement_nonordinary_egg;
+  const char* const* pinky = &GPGSIds::achievement_pinky_egg;
+  const char* const* purpy = &GPGSIds::achievement_purpy_egg;
+  const char* const* goldy = &GPGSIds::achievement_goldy_egg;
+  const char* const* mother = &GPGSIds::achievement_mother_of_eggs;
   struct Case {
     int score;
-    std::optional<links> expected;
+    const char* const* expected;
   };
   const Case cases[] = {
-      {99, std::nullopt},           {100, links::OrdinaryEgg}, {129, links::OrdinaryEgg},
-      {130, std::nullopt},          {499, std::nullopt},       {500, links::NonordinaryEgg},
-      {529, links::NonordinaryEgg}, {1000, links::PinkyEgg},   {1029, links::PinkyEgg},
-      {1030, std::nullopt},         {2500, links::PurpyEgg},   {2529, links::PurpyEgg},
-      {5000, links::GoldyEgg},      {5030, std::nullopt},      {10000, links::MotherOfEggs},
-      {10029, links::MotherOfEggs}, {10030, std::nullopt},     {0, std::nullopt},
+      {99, nullptr},      {100, ordinary},    {129, ordinary}, {130, nullptr},  {499, nullptr},
+      {500, nonordinary}, {529, nonordinary}, {1000, pinky},   {1029, pinky},   {1030, nullptr},
+      {2500, purpy},      {2529, purpy},      {5000, goldy},   {5030, nullptr}, {10000, mother},
+      {10029, mother},    {10030, nullptr},   {0, nullptr},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Obstacle::AchievementFor(c.score), c.expected) << c.score;
   // A frenzy catch at meter 20 from 90 lands on 130: over the window.
-  EXPECT_EQ(Obstacle::AchievementFor(90 + 20 * 2), std::nullopt);
+  EXPECT_EQ(Obstacle::AchievementFor(90 + 20 * 2), nullptr);
 }
 
 TEST(PhysicsContacts, AFallingEggMeetsTheCatcherThroughThePhysicsStep) {
