@@ -308,6 +308,11 @@ void Scene::RunFrame(float unscaledDelta) {
   }
 
   CommitDestroys();
+  inFrame_ = false;
+  if (quitPending_) {
+    Quit();
+    return;
+  }
   if (reloadRequested_) {
     reloadRequested_ = false;
     UnloadAll(false);

@@ -75,7 +75,8 @@ class Scene {
   void AppPause(bool paused);
   void AppFocus(bool focused);
   /// The app quits: OnAppQuit for live components, then the scene unloads
-  /// (OnDisable, OnDestroyed). Nothing runs after it.
+  /// (OnDisable, OnDestroyed). Nothing runs after it. Called from inside a
+  /// frame (a hook, a routine, a contact), it happens at the end of that frame.
   void Quit();
   bool hasQuit() const { return quit_; }
 
@@ -138,6 +139,8 @@ class Scene {
   bool building_ = false;
   bool reloadRequested_ = false;
   bool quit_ = false;
+  bool quitPending_ = false;
+  bool inFrame_ = false;
   bool componentsRemoved_ = false;
 };
 

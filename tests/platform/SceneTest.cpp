@@ -160,6 +160,36 @@ TEST(SceneTest, ReloadRebuildsTheFirstSceneAndKeepsKeptObjects) {
   EXPECT_EQ(Keeper::Instance, nullptr);
 }
 
+// Quits the app from its per-frame hook, as a quit control does.
+class Quitter final : public ComponentBase<Quitter> {
+ public:
+  int framesAfterQuit = 0;
+  bool asked = false;
+
+ private:
+  void OnFrame() override {
+    if (asked)
+      ++framesAfterQuit;
+    asked = true;
+    scene().Quit();
+  }
+};
+
+TEST(SceneTest, QuitFromInsideAFrameWaitsForTheFrameToEnd) {
+  TestWorld world;
+  int destroyed = 0;
+  auto scene = world.MakeScene([&](Scene& s) {
+    s.CreateObject("Quit").AddComponent<Quitter>();
+    // A component after the quitter still gets this frame's call.
+    s.CreateObject("After").AddComponent<Linked>().destroyedCounter = &destroyed;
+  });
+  world.Run(*scene, 1);
+  EXPECT_TRUE(scene->hasQuit());
+  EXPECT_EQ(destroyed, 1);
+  world.Run(*scene, 3);  // frames after quitting do nothing
+  EXPECT_EQ(scene->rootCount(), 0u);
+}
+
 TEST(SceneTest, TimeScaleMultipliesTheStepNotTheRealClock) {
   TestWorld world;
   auto scene = world.MakeScene([](Scene&) {});
