@@ -96,7 +96,7 @@ void PhysicsSystem::Register(Collider2D& c) {
   def.type = c.rigidbody_ ? b2_dynamicBody : b2_kinematicBody;
   def.fixedRotation = true;
   def.allowSleep = false;
-  def.gravityScale = c.rigidbody_ ? c.rigidbody_->gravityScale : 0;
+  def.gravityScale = 0;
   const Vector3 p = o.transform().position();
   def.position.Set(p.x, p.y);
   def.angle = o.transform().rotation() * kDegToRad;
@@ -187,7 +187,6 @@ void PhysicsSystem::SyncBeforeStep(Collider2D& c) {
     Rebuild(c);
   if (c.rigidbody_) {
     c.body_->SetLinearVelocity(b2Vec2(c.rigidbody_->velocity.x, c.rigidbody_->velocity.y));
-    c.body_->SetGravityScale(c.rigidbody_->gravityScale);
   }
 }
 

@@ -16,14 +16,13 @@ namespace eggfall {
 class PhysicsSystem;
 
 /// A 2D body moved by a velocity that the game sets (typically every frame).
-/// The physics step moves the object by it; gravity is off unless
-/// `gravityScale` says otherwise. Code may also place the object through its
+/// The physics step moves the object by it; there is no gravity (falling
+/// objects set their own speed). Code may also place the object through its
 /// transform: the next step takes the new position over.
 class Rigidbody2D final : public ComponentBase<Rigidbody2D> {
  public:
   /// World units per second of game time.
   Vector2 velocity{0, 0};
-  float gravityScale = 0;
 };
 
 /// A collider of its object's body. Every object with a collider has one
