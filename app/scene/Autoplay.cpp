@@ -6,20 +6,33 @@
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "platform/Camera.h"
+#include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Pointer.h"
 #include "platform/Scene.h"
+#include "platform/Services.h"
 #include "playfield/Obstacle.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"
+#include "presentation/UI_Manager.h"
 
 namespace eggfall {
 
 namespace {
 // Half the catcher's catching width at its normal size, with a margin.
 constexpr float kTrapClearance = 1.4f;
-// A person needs a moment on the menu before pressing play.
+// A person needs a moment on a screen before tapping its control, and
+// holds the finger down for a tenth of a second.
 constexpr double kMenuPause = 1.5;
+constexpr int kTapFrames = 6;
+
+bool Up(const GameObject* screen) {
+  return screen && screen->activeInHierarchy();
+}
+
+GameObject* ControlOn(GameObject* screen, const char* name) {
+  return Up(screen) ? screen->FindDescendant(name) : nullptr;
+}
 }  // namespace
 
 void Autoplay::BeforeFrame(Scene& scene) {
@@ -28,7 +41,13 @@ void Autoplay::BeforeFrame(Scene& scene) {
   if (!gm || !catcher)
     return;
   if (catcher->activeInHierarchy()) {
+    if (!onField_)
+      ++runsStarted_;
+    onField_ = true;
+    if (gm->score > bestScore_)
+      bestScore_ = gm->score;
     idleSince_ = -1;
+    tapFrames_ = -1;
     if (gm->started && scene.timeScale() > 0) {
       Steer(scene, *catcher);
     } else {
@@ -36,22 +55,57 @@ void Autoplay::BeforeFrame(Scene& scene) {
     }
     return;
   }
-  // No catcher on the field: a menu, the lose screen or the continue screen.
+  // The catch that ends a run lands in the frame the catcher leaves.
+  if (onField_ && gm->score > bestScore_)
+    bestScore_ = gm->score;
+  onField_ = false;
+  UseMenus(scene);
+}
+
+GameObject* Autoplay::MenuControl() {
+  const UI_Manager* ui = UI_Manager::Instance;
+  if (!ui)
+    return nullptr;
+  // Dialogs over the main screen first: the one on top takes the tap.
+  if (GameObject* c = ControlOn(ui->loseUI, "PlayAgainButton"))
+    return c;
+  if (GameObject* c = ControlOn(ui->continueUI, "NoThanksButton"))
+    return c;
+  if (GameObject* c = ControlOn(ui->headStartUI, "NotNowButton"))
+    return c;
+  if (GameObject* c = ControlOn(ui->leaderboard, "CloseButton"))
+    return c;
+  return ControlOn(ui->mainUI, "PlayButton");
+}
+
+void Autoplay::UseMenus(Scene& scene) {
+  if (tapFrames_ >= 0) {
+    // Lift the finger where it went down; the release clicks the control.
+    if (++tapFrames_ >= kTapFrames) {
+      pointer_.Release();
+      tapFrames_ = -1;
+      idleSince_ = -1;
+    }
+    return;
+  }
   pointer_.Release();
   const double now = scene.time().realtimeSinceStartup;
   if (idleSince_ < 0)
     idleSince_ = now;
-  if (now - idleSince_ >= kMenuPause) {
-    PressPlay(scene);
-    idleSince_ = -1;
+  if (now - idleSince_ < kMenuPause)
+    return;
+  GameObject* control = MenuControl();
+  const Device* device = scene.services().device;
+  if (!control || !device)
+    return;
+  layout_.Compute(scene, device->screenSize());
+  const ScreenRect* rect = layout_.RectOf(control);
+  if (!rect) {
+    idleSince_ = -1;  // not on screen yet; look again after a pause
+    return;
   }
-}
-
-void Autoplay::PressPlay(Scene& scene) {
-  (void)scene;
-  // The play control of the main and lose screens starts a new run.
-  GameManager::Instance->StartGame();
-  ++runsStarted_;
+  pointer_.Press(rect->center());
+  tapFrames_ = 0;
 }
 
 void Autoplay::Steer(Scene& scene, GameObject& catcher) {

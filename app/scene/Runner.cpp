@@ -1,6 +1,7 @@
 #include "scene/Runner.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "game/GameData.h"
@@ -17,6 +18,8 @@
 #include "platform/Settings.h"
 #include "platform/SfmlAudioOutput.h"
 #include "platform/SystemDevice.h"
+#include "platform/UiInput.h"
+#include "platform/UiLayout.h"
 #include "platform/WebClient.h"
 #include "playfield/FrostEffect.h"
 #include "scene/Autoplay.h"
@@ -81,9 +84,12 @@ int RunGame(const RunOptions& options) {
   // The window, when there is one: its mouse (unless the bot plays), its
   // sound and its font replace the headless ones.
   AssetRegistry assets(settings.assetsDir, log, AssetRegistry::DefaultStrict());
-  DesktopBackend desktop(log, device, assets);
+  // Made only for a window: headless runs (CI, soak runs) have no display.
+  std::unique_ptr<DesktopBackend> desktopWindow;
   DesktopBackend::Options window;
   if (!options.headless) {
+    desktopWindow = std::make_unique<DesktopBackend>(log, device, assets);
+    DesktopBackend& desktop = *desktopWindow;
     window.frames = options.frames;
     window.screenshotPath = options.screenshot;
     window.frost = ReadFrost;
@@ -113,13 +119,23 @@ int RunGame(const RunOptions& options) {
     pointer.BeginFrame();
   };
   if (options.headless) {
+    // Taps reach the screen controls as in the window: a press and a
+    // release on a button's rectangle click it.
+    UiLayout layout;
+    UiInput input;
     FrameLoopOptions loop;
     loop.frames = options.frames;
-    loop.beforeFrame = beforeFrame;
+    loop.beforeFrame = [&](Scene& sc) {
+      beforeFrame(sc);
+      if (pointer.pressedThisFrame() || pointer.releasedThisFrame()) {
+        layout.Compute(sc, device.screenSize());
+        input.Update(pointer, layout);
+      }
+    };
     RunHeadless(scene, device, loop);
   } else {
-    desktop.SetBeforeFrame(beforeFrame);
-    desktop.Run(scene);
+    desktopWindow->SetBeforeFrame(beforeFrame);
+    desktopWindow->Run(scene);
   }
   if (options.autoplay)
     log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
