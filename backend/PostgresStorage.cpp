@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <set>
 
 namespace eggfall::backend {
 namespace {
@@ -362,8 +363,9 @@ std::vector<PlayerChange> PostgresStorage::CommitScores(std::span<const ScoreUpl
       ids.push_back(id);
       scores.push_back(score);
     }
-    // An insert that lost a race with another process's insert of the same
-    // player is raised on the next round instead.
+    // Each statement sees what has committed when it starts, so another
+    // process can insert a player between this round's raise and its lookup
+    // or insert; such a player is raised on the next round.
     for (int round = 0; round < 3 && !ids.empty(); ++round) {
       std::vector<std::int64_t> seqs;
       for (const pqxx::row& row : tx.exec_prepared("next_seqs", static_cast<int>(ids.size()))) {
@@ -371,41 +373,56 @@ std::vector<PlayerChange> PostgresStorage::CommitScores(std::span<const ScoreUpl
       }
       std::sort(seqs.begin(), seqs.end());
       const std::string idArray = TextArray(ids);
-      const std::string scoreArray = IntegerArray(scores);
-      const std::string seqArray = IntegerArray(seqs);
-      for (const pqxx::row& row : tx.exec_prepared("raise_batch", idArray, scoreArray, seqArray)) {
+      for (const pqxx::row& row :
+           tx.exec_prepared("raise_batch", idArray, IntegerArray(scores), IntegerArray(seqs))) {
         outcome[row[3].as<std::string>()] = {KeyOf(row), true};
       }
-      if (outcome.size() < best.size()) {
-        for (const pqxx::row& row : tx.exec_prepared("find_batch", idArray)) {
-          outcome.try_emplace(row[3].as<std::string>(), PlayerChange{KeyOf(row), false});
+      std::vector<std::string_view> pending;
+      for (std::string_view id : ids) {
+        if (!outcome.contains(id)) {
+          pending.push_back(id);
         }
+      }
+      if (pending.empty()) {
+        break;
+      }
+      std::set<std::string, std::less<>> existing;
+      for (const pqxx::row& row : tx.exec_prepared("find_batch", TextArray(pending))) {
+        std::string id = row[3].as<std::string>();
+        PlayerKey key = KeyOf(row);
+        // Lower than the upload: committed after the raise looked, so raise again.
+        if (key.score >= best.find(id)->second) {
+          outcome.try_emplace(id, PlayerChange{key, false});
+        }
+        existing.insert(std::move(id));
       }
       std::vector<std::string_view> newIds;
       std::vector<std::int32_t> newScores;
       std::vector<std::int64_t> newSeqs;
       for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (!outcome.contains(ids[i])) {
+        if (!outcome.contains(ids[i]) && !existing.contains(ids[i])) {
           newIds.push_back(ids[i]);
           newScores.push_back(scores[i]);
           newSeqs.push_back(seqs[i]);
         }
       }
-      if (newIds.empty()) {
-        break;
-      }
-      for (const pqxx::row& row : tx.exec_prepared(
-               "insert_batch", TextArray(newIds), IntegerArray(newScores), IntegerArray(newSeqs))) {
-        outcome[row[3].as<std::string>()] = {KeyOf(row), true};
-      }
-      ids.clear();
-      scores.clear();
-      for (std::size_t i = 0; i < newIds.size(); ++i) {
-        if (!outcome.contains(newIds[i])) {
-          ids.push_back(newIds[i]);
-          scores.push_back(newScores[i]);
+      if (!newIds.empty()) {
+        for (const pqxx::row& row :
+             tx.exec_prepared("insert_batch", TextArray(newIds), IntegerArray(newScores),
+                              IntegerArray(newSeqs))) {
+          outcome[row[3].as<std::string>()] = {KeyOf(row), true};
         }
       }
+      std::vector<std::string_view> nextIds;
+      std::vector<std::int32_t> nextScores;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!outcome.contains(ids[i])) {
+          nextIds.push_back(ids[i]);
+          nextScores.push_back(scores[i]);
+        }
+      }
+      ids = std::move(nextIds);
+      scores = std::move(nextScores);
     }
     if (outcome.size() < best.size()) {
       throw StorageError("score upload kept conflicting with concurrent writes");

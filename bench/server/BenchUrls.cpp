@@ -1,7 +1,9 @@
 // Usage:
 //   eggfall-bench-urls KEY page START LIMIT      one getAllScores path
 //   eggfall-bench-urls KEY own USER_ID           one getPersonalScore path
-//   eggfall-bench-urls KEY uploads COUNT PLAYERS  COUNT updateScore paths, each a new best
+//   eggfall-bench-urls KEY uploads COUNT PLAYERS [ROUND]
+//                                                 COUNT updateScore paths, each a new best;
+//                                                 each ROUND (default 0) scores above the last
 // The key is read from the first argument only to sign; it is never printed.
 #include <cstdint>
 #include <iostream>
@@ -12,8 +14,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr
-        << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS\n";
+    std::cerr << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS "
+                 "[ROUND]\n";
     return 2;
   }
   std::string key = argv[1];
@@ -22,15 +24,17 @@ int main(int argc, char** argv) {
     std::cout << eggfall::GetAllScoresRequest(key, std::stoi(argv[3]), std::stoi(argv[4])) << "\n";
   } else if (what == "own" && argc == 4) {
     std::cout << eggfall::GetPersonalScoreRequest(key, argv[3]) << "\n";
-  } else if (what == "uploads" && argc == 5) {
+  } else if (what == "uploads" && (argc == 5 || argc == 6)) {
     long count = std::stol(argv[3]);
     long players = std::stol(argv[4]);
-    std::mt19937 random(42);
+    long round = argc == 6 ? std::stol(argv[5]) : 0;
+    std::mt19937 random(42 + static_cast<unsigned>(round));
     // Scores above every loaded one, rising, so each upload is a real write.
     for (long i = 0; i < count; ++i) {
       long player = 1 + static_cast<long>(random() % players);
-      std::cout << eggfall::UpdateScoreRequest(key, "bench-" + std::to_string(player),
-                                               static_cast<std::int32_t>(200000 + i))
+      std::cout << eggfall::UpdateScoreRequest(
+                       key, "bench-" + std::to_string(player),
+                       static_cast<std::int32_t>(200000 + round * count + i))
                 << "\n";
     }
   } else {

@@ -139,9 +139,25 @@ upload_figures() {
   EGGFALL_UPLOADS="$WORK/uploads.txt" EGGFALL_THREADS=$WRK_THREADS \
     wrk_run "$label updateScore (new bests)" "http://127.0.0.1:$PORT/" -c64 \
     -s "$(dirname "$0")/uploads.lua"
+  # The top page while uploads keep the writer busy (commits, WAL growth and
+  # checkpoints on SQLite): readers must not queue behind the writer.
+  "$URLS" "$KEY" uploads 2000000 "$PLAYERS" 1 >"$WORK/uploads2.txt"
+  EGGFALL_UPLOADS="$WORK/uploads2.txt" EGGFALL_THREADS=2 \
+    wrk -t2 -c16 -d"$((SECONDS_PER_RUN + 2))s" -s "$(dirname "$0")/uploads.lua" \
+    "http://127.0.0.1:$PORT/" >"$WORK/background-uploads.txt" &
+  local uploads_pid=$!
+  sleep 1
+  wrk_run "$label getAllScores top during uploads" "http://127.0.0.1:$PORT$("$URLS" "$KEY" page 0 10)"
+  wait "$uploads_pid"
+  local rate
+  rate=$(awk '/Requests\/sec/ {print $2}' "$WORK/background-uploads.txt")
+  printf '%-44s %10s req/s\n' "  (uploads meanwhile, 16 connections)" "$rate"
 }
 
 echo "eggfall-server bench: $PLAYERS players, wrk $WRK_THREADS threads x $WRK_CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, $(nproc) CPUs"
+# Other work on the machine skews the tails; say how busy it was.
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+trap 'echo "load average at end: $(cut -d" " -f1-3 /proc/loadavg)"; cleanup' EXIT
 
 wants() { [ "$ONLY" = all ] || [ "$ONLY" = "$1" ]; }
 

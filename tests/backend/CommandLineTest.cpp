@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "ServerTestBase.h"
@@ -103,6 +104,10 @@ TEST(CommandLine, NotificationListRoundTripsThroughTheServer) {
 }
 
 TEST(CommandLine, BadInvocationsFailWithAMessage) {
+  TempFolder folder;
+  const std::string keyFile = folder.path() + "/key";
+  std::ofstream(keyFile) << "k\n";
+  const std::string sqlite = "sqlite:" + folder.path() + "/game.sqlite";
   struct Case {
     std::vector<std::string> arguments;
     const char* message;
@@ -115,6 +120,13 @@ TEST(CommandLine, BadInvocationsFailWithAMessage) {
       {{"reports", "list", "--kind", "opened", "--database", "sqlite:/tmp/x"}, "sent or clicked"},
       {{"serve", "--listen"}, "needs a value"},
       {{"serve", "--threads", "1", "--threads", "2"}, "twice"},
+      {{"serve", "--key-file", keyFile, "--database", sqlite, "--read-database",
+        "postgresql://postgres@/replica"},
+       "need a PostgreSQL primary"},
+      {{"serve", "--key-file", keyFile, "--database", "postgresql://postgres@/primary",
+        "--read-database", sqlite},
+       "must be a postgresql://"},
+      {{"serve", "--key-file", keyFile, "--database", sqlite, "--read-database"}, "needs a value"},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -101,8 +101,9 @@ TEST(ServerBinary, ReadsTheKeyFileAndSaysWhereItListens) {
 TEST(ServerBinary, HelpListsEveryCommandAndOption) {
   std::string output;
   EXPECT_EQ(RunServerCommand({"--help"}, "", &output), 0);
-  for (const char* word : {"serve", "--listen", "--database", "--key-file", "EGGFALL_SERVER_KEY",
-                           "notifications add", "remove", "reports list", "--access-log"}) {
+  for (const char* word :
+       {"serve", "--listen", "--database", "--key-file", "EGGFALL_SERVER_KEY", "notifications add",
+        "remove", "reports list", "--access-log", "--read-database"}) {
     EXPECT_NE(output.find(word), std::string::npos) << word;
   }
   output.clear();
