@@ -38,6 +38,9 @@ class SfmlAudioOutput final : public AudioOutput {
   void Apply(const AudioSource& source, sf::Sound& sound);
 
   AssetRegistry& assets_;
+  // Holding one OpenAL source opens the sound device with the output, not
+  // at the first sound (no hitch then, and captures start with the game).
+  sf::Sound device_;
   std::map<const AudioSource*, std::unique_ptr<sf::Sound>> sounds_;
 };
 
