@@ -78,13 +78,26 @@ void Spawner::OnLateFrame() {
 }
 
 void Spawner::OnAppQuit() {
-  // The soak run reads this line: a pool that made more objects than were
-  // ever on the field at once (or its first 10) lost some on the way back.
+  // The soak run reads this line. Every copy a pool made is either ready in
+  // it or still out on the field; one that is neither was hidden without
+  // coming back, and a pool that made more than were ever out at once (or
+  // its first 10) grew because of such losses.
+  inFlight_.clear();
+  scene().FindObjectsWithTag("Obstacle", inFlight_);
+  int eggsOut = 0, trapsOut = 0;
+  for (GameObject* o : inFlight_) {
+    if (const auto* ob = o->GetComponent<Obstacle>()) {
+      eggsOut += ob->obstacleType == ObstacleType::EGG;
+      trapsOut += ob->obstacleType == ObstacleType::TRAP;
+    }
+  }
+  inFlight_.clear();
   log().Info("Pools at quit => eggs: " + std::to_string(eggPool.made()) + " made, " +
              std::to_string(peakEggsInFlight_) + " peak in flight, " +
-             std::to_string(eggPool.count()) + " ready; traps: " + std::to_string(trapPool.made()) +
-             " made, " + std::to_string(peakTrapsInFlight_) + " peak in flight, " +
-             std::to_string(trapPool.count()) + " ready");
+             std::to_string(eggPool.count()) + " ready, " + std::to_string(eggsOut) +
+             " out; traps: " + std::to_string(trapPool.made()) + " made, " +
+             std::to_string(peakTrapsInFlight_) + " peak in flight, " +
+             std::to_string(trapPool.count()) + " ready, " + std::to_string(trapsOut) + " out");
 }
 
 void Spawner::StartSpawning() {

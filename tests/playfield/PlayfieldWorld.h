@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "game/GameData.h"
@@ -28,9 +29,10 @@ struct PlayfieldWorld {
   GameObject* player = nullptr;
   Camera* camera = nullptr;
 
-  PlayfieldWorld() {
+  /// `extra` adds further objects to the scene (screens, sound table).
+  explicit PlayfieldWorld(std::function<void(Scene&)> extra = {}) {
     data.playerSpeed = 0.2f;
-    scene = world.MakeScene([this](Scene& sc) {
+    scene = world.MakeScene([this, extra](Scene& sc) {
       refs = SceneRefs{};
       refs.gameData = &data;
       GameObject& o = sc.CreateObject("GameManager");
@@ -39,6 +41,8 @@ struct PlayfieldWorld {
       BuildPlayfield(sc, refs);
       manager.player = refs.player;
       manager.spawner = refs.spawner;
+      if (extra)
+        extra(sc);
     });
     gm = GameManager::Instance;
     spawner = Spawner::Instance;

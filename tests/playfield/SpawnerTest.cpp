@@ -44,6 +44,25 @@ TEST(Pool, AnEmptyPoolMakesFreshActiveCopiesAndGrowsWhenTheyReturn) {
   EXPECT_EQ(pool.count(), 14);
 }
 
+// Eggs missed in a run keep falling until it stops; the stop takes every egg
+// and trap back, so a new run starts with all of them in their pools and
+// the pools grow only to the most ever out at once.
+TEST(Pool, RunsAfterRunsGiveEveryObjectBack) {
+  PlayfieldWorld w;
+  w.spawner->spawnTimer = 0.2f;
+  w.spawner->SetTrapSpawnChance(3);
+  for (int run = 0; run < 4; ++run) {
+    w.gm->StartGame();
+    w.gm->started = true;  // no game screen here to wait for
+    w.RunSeconds(8);
+    w.gm->StopGame();
+    EXPECT_EQ(w.spawner->eggPool.count(), w.spawner->eggPool.made()) << run;
+    EXPECT_EQ(w.spawner->trapPool.count(), w.spawner->trapPool.made()) << run;
+    EXPECT_EQ(w.spawner->eggPool.made(), std::max(10, w.spawner->eggPool.peakOutstanding())) << run;
+    w.Run(1);
+  }
+}
+
 TEST(SpawnTick, TrapShareFollowsTrapSpawnChance) {
   for (int chance : {10, 3}) {
     PlayfieldWorld w;

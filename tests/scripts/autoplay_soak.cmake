@@ -1,7 +1,8 @@
 # An hour of play at 60 frames per second by the autoplay bot, headless.
 # Checks that the bot scored, that every one of the seven events started at
 # least once, and that neither pool grew past the most objects it ever had
-# out at once (the spawner logs its pools at quit).
+# out at once nor lost any (the spawner logs its pools at quit). Headless
+# frames run as fast as they compute, so the hour takes seconds.
 if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE_RECURSE ${WORK_DIR})
   file(MAKE_DIRECTORY ${WORK_DIR})
@@ -28,15 +29,21 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   message(STATUS "best score ${CMAKE_MATCH_1}")
   if(NOT log MATCHES
-     "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak in flight, [0-9]+ ready; traps: ([0-9]+) made, ([0-9]+) peak in flight")
+     "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out; traps: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out")
     message(FATAL_ERROR "no pool line in the log")
   endif()
   # A pool starts with 10 copies and makes another only while all it has are
-  # out; objects deactivated without going back to their pool make it grow.
-  foreach(pair "${CMAKE_MATCH_1};${CMAKE_MATCH_2};eggs" "${CMAKE_MATCH_3};${CMAKE_MATCH_4};traps")
-    list(GET pair 0 made)
-    list(GET pair 1 peak)
-    list(GET pair 2 name)
+  # out, so it never holds more than the most objects ever out at once. Every
+  # copy is either back in its pool or still out: one that is neither was
+  # hidden without being returned, and such losses make a pool grow run
+  # after run.
+  foreach(pool "eggs;${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3};${CMAKE_MATCH_4}"
+               "traps;${CMAKE_MATCH_5};${CMAKE_MATCH_6};${CMAKE_MATCH_7};${CMAKE_MATCH_8}")
+    list(GET pool 0 name)
+    list(GET pool 1 made)
+    list(GET pool 2 peak)
+    list(GET pool 3 ready)
+    list(GET pool 4 out)
     set(limit 10)
     if(peak GREATER 10)
       set(limit ${peak})
@@ -44,12 +51,17 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(made GREATER limit)
       message(FATAL_ERROR "the ${name} pool made ${made} objects for a peak of ${peak} in flight")
     endif()
-    message(STATUS "${name} pool: ${made} made, peak ${peak} in flight")
+    math(EXPR accounted "${ready} + ${out}")
+    if(NOT made EQUAL accounted)
+      message(FATAL_ERROR
+              "the ${name} pool made ${made} objects but ${ready} are ready and ${out} out")
+    endif()
+    message(STATUS "${name} pool: ${made} made, peak ${peak} in flight, ${ready} ready, ${out} out")
   endforeach()
 else()
   add_test(NAME playfield_autoplay_soak
            COMMAND ${CMAKE_COMMAND} -DEGGFALL=$<TARGET_FILE:eggfall>
                    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/autoplay_soak
                    -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(playfield_autoplay_soak PROPERTIES TIMEOUT 3600 LABELS soak)
+  set_tests_properties(playfield_autoplay_soak PROPERTIES TIMEOUT 600 LABELS soak)
 endif()
