@@ -36,7 +36,7 @@ void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
   UiText& score = uikit::Label(scene, "Score", game, "0", 120, {0.5f, 1}, {0, -140}, {900, 150});
   ui.gameUI_ScoreText = &score;
 
-  UiText& combo = uikit::EffectLabel(scene, "Combo", game, "x0", 52, {0.5f, 1}, {0, -270},
+  UiText& combo = uikit::EffectLabel(scene, "Combo", game, "x0", 52, {0.5f, 1}, {0, -400},
                                      {500, 110}, {255, 214, 90, 255});
   auto& ripple = combo.gameObject().AddComponent<TextEffect>();
   ripple.effectType = TextEffect::EffectType::SWING;
@@ -44,7 +44,7 @@ void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
   ui.gameUI_ComboText = &combo;
 
   UiImage& barBack =
-      uikit::Image(scene, "ComboBar", game, "bar_back", {0.5f, 1}, {0, -350}, {560, 40});
+      uikit::Image(scene, "ComboBar", game, "bar_back", {0.5f, 1}, {0, -480}, {560, 40});
   UiImage& fill = uikit::Image(scene, "ComboFill", barBack.gameObject(), "bar_fill", {0.5f, 0.5f},
                                {0, 0}, {548, 28});
   fill.filled = true;

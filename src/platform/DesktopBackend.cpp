@@ -32,7 +32,7 @@ constexpr float kLongestFrame = 0.1f;
 
 struct DesktopBackend::Impl {
   Impl(Log& l, SystemDevice& d, AssetRegistry& a)
-      : log(l), device(d), assets(a), audio(a), frost(a) {}
+      : log(l), device(d), assets(a), frost(a) {}
 
   Log& log;
   SystemDevice& device;
@@ -41,7 +41,8 @@ struct DesktopBackend::Impl {
   sf::RenderWindow window;
   sf::RenderTexture world, frame;
   DesktopPointer mouse;
-  SfmlAudioOutput audio;
+  // Made on first use: only a run that has a sound device asks for it.
+  std::unique_ptr<SfmlAudioOutput> audio;
   std::unique_ptr<SfmlTextLayout> text;
   std::unique_ptr<SfmlRenderer> renderer;
   FrostPass frost;
@@ -169,7 +170,9 @@ Pointer& DesktopBackend::pointer() {
 }
 
 AudioOutput& DesktopBackend::audio() {
-  return impl_->audio;
+  if (!impl_->audio)
+    impl_->audio = std::make_unique<SfmlAudioOutput>(impl_->assets);
+  return *impl_->audio;
 }
 
 const TextLayout* DesktopBackend::textLayout() const {
@@ -182,6 +185,11 @@ Vector2 DesktopBackend::gameSize() const {
 
 void DesktopBackend::SetBeforeFrame(std::function<void(Scene&)> hook) {
   impl_->options.beforeFrame = std::move(hook);
+}
+
+void DesktopBackend::PresentEmpty() {
+  impl_->window.clear(sf::Color::Black);
+  impl_->window.display();
 }
 
 void DesktopBackend::Render(Scene& scene) {
@@ -207,7 +215,8 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
     m.layout.Compute(scene, gameSize());
     m.input.Update(*scene.services().pointer, m.layout);
     scene.RunFrame(dt);
-    m.audio.Sync();
+    if (m.audio)
+      m.audio->Sync();
     if (m.options.afterFrame)
       m.options.afterFrame(scene);
     m.Draw(scene);

@@ -64,6 +64,9 @@ class DesktopBackend {
   std::int64_t Run(Scene& scene);
   /// Draws one frame of the scene as Run does, without running it.
   void Render(Scene& scene);
+  /// An empty frame: the window cleared and shown, nothing drawn (the
+  /// baseline the frame benchmark compares with).
+  void PresentEmpty();
   /// Writes the last frame drawn as a PNG; false (logged) on failure.
   bool SaveScreenshot(const std::string& path);
   Vector2 gameSize() const;

@@ -1,0 +1,144 @@
+// The desktop frame at the play field's busiest (the 50001+ band with Egg
+// Frenzy and Bomb Strike running together) on the whole game scene, drawn
+// in the real window with the frost pass on, against an empty SFML frame
+// (clear and display) measured in the same run. Needs a display: run it
+// under xvfb-run -a. Reports microseconds per frame and "ratio", the peak
+// frame's time over the empty frame's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
+#include "game/SaveManager.h"
+#include "platform/AssetRegistry.h"
+#include "platform/Camera.h"
+#include "platform/DesktopBackend.h"
+#include "platform/FrostPass.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/RecordingAudioOutput.h"
+#include "platform/Scene.h"
+#include "platform/SystemDevice.h"
+#include "playfield/FrostEffect.h"
+#include "playfield/Spawner.h"
+#include "scene/SceneRefs.h"
+
+namespace eggfall {
+namespace {
+
+struct Desktop {
+  Log log;
+  SystemDevice device{log};
+  AssetRegistry assets{std::string(EGGFALL_SOURCE_DIR) + "/assets", log, false};
+  DesktopBackend backend{log, device, assets};
+  RecordingAudioOutput audio;
+  Services services;
+  GameData data = GameData::ProjectDefaults();
+  std::unique_ptr<Scene> scene;
+  bool open = false;
+
+  Desktop() {
+    log.SetEcho(false);
+    DesktopBackend::Options options;
+    options.frostAlwaysOn = true;
+    options.frost = [](const Scene& s, FrostSettings& out) {
+      const Camera* camera = Camera::Main(s);
+      const FrostEffect* f = camera ? camera->gameObject().GetComponent<FrostEffect>() : nullptr;
+      if (!f)
+        return false;
+      out.blendAmount = f->BlendAmount();
+      return true;
+    };
+    open = backend.Open(options);
+    if (!open)
+      return;
+    services.log = &log;
+    services.device = &device;
+    services.pointer = &backend.pointer();
+    services.audio = &audio;
+    services.textLayout = backend.textLayout();
+    scene = std::make_unique<Scene>(services, [this](Scene& sc) {
+      SceneRefs refs;
+      refs.gameData = &data;
+      BuildGameFlow(sc, refs);
+      refs.saveManager->isActive = false;
+      BuildScreens(sc, refs);
+      BuildPlayfield(sc, refs);
+      WireScene(sc, refs);
+    });
+    scene->Load();
+    scene->RunFrame(1.0f / 60);
+    GameManager& gm = *GameManager::Instance;
+    gm.StartGame();
+    for (int i = 0; i < 200; ++i)
+      scene->RunFrame(1.0f / 60);  // past the start countdown
+    Spawner& s = *Spawner::Instance;
+    s.Seed(7);
+    gm.comboMeter = 30;
+    gm.comboCounter = 30;
+    gm.score = 60000;
+    gm.currentHealth = 1000000;  // the run never ends during the measurement
+    s.DifficultyLevelsUpdate();
+    s.bombStrikeTime = 1e9f;
+    s.frenzyTime = 1e9f;
+    s.StartEvent(Spawner::BOMB_STRIKE);
+    s.StartEvent(Spawner::EGG_FRENZY);
+    gm.started = true;
+    for (int i = 0; i < 240; ++i)
+      Frame();  // the field fills up
+  }
+  void Frame() {
+    scene->RunFrame(1.0f / 60);
+    if (auto* frost = Camera::Main(*scene)->gameObject().GetComponent<FrostEffect>())
+      frost->FrostAmount = 0.3f;  // as during Frozen Eggs
+    backend.Render(*scene);
+  }
+  double EmptyFrameSeconds(int frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+      backend.PresentEmpty();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  }
+};
+
+void BM_DesktopEmptyFrame(benchmark::State& state) {
+  Desktop d;
+  if (!d.open) {
+    state.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  for (auto _ : state)
+    d.backend.PresentEmpty();
+}
+BENCHMARK(BM_DesktopEmptyFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
+  Desktop d;
+  if (!d.open) {
+    state.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  const double emptyBefore = d.EmptyFrameSeconds(300);
+  std::int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    d.Frame();
+    ++frames;
+  }
+  const double peak =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double empty = (emptyBefore + d.EmptyFrameSeconds(300)) / 2;
+  std::vector<GameObject*> falling;
+  d.scene->FindObjectsWithTag("Obstacle", falling);
+  state.counters["empty_us"] = empty * 1e6;
+  state.counters["ratio"] = peak / empty;
+  state.counters["in_flight"] = static_cast<double>(falling.size());
+}
+BENCHMARK(BM_DesktopPeakFrameWithFrost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace eggfall
+
+BENCHMARK_MAIN();

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Writes the README's screenshots from the real game window under Xvfb:
+#   main.png   the main screen, a moment after start
+#   event.png  the game screen while an event runs (the bot plays until an
+#              event has been announced, then a little longer)
+# Usage: docs/screenshots/make.sh [path/to/eggfall]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+eggfall=${1:-$here/../../build/bin/eggfall}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run() { XDG_DATA_HOME=$work xvfb-run -a -s "-screen 0 1280x1024x24" "$eggfall" "$@"; }
+
+run --frames 120 --screenshot "$here/main.png" >/dev/null 2>&1
+
+# Events are drawn every 20 to 50 s of play and last 10 s; try longer runs
+# until one quits within 8 s of an event starting (lines are stamped with
+# the time they arrive).
+stamp() { while IFS= read -r line; do echo "$(date +%s.%N) $line"; done; }
+for frames in 1500 2100 2700 3300 3900 4500 5100; do
+  rm -rf "$work/eggfall"
+  run --autoplay --frames "$frames" --screenshot "$work/shot.png" 2>&1 | stamp >"$work/log" || true
+  started=$(grep "Event is starting" "$work/log" | tail -1 | cut -d' ' -f1)
+  ended=$(grep "Screenshot written" "$work/log" | tail -1 | cut -d' ' -f1)
+  if [ -n "$started" ] && [ -n "$ended" ] &&
+     awk -v a="$started" -v b="$ended" 'BEGIN { exit !(b - a < 8) }'; then
+    cp "$work/shot.png" "$here/event.png"
+    echo "event.png after $frames frames: $(grep 'Event is starting' "$work/log" | tail -1 | cut -d' ' -f2-)"
+    exit 0
+  fi
+done
+echo "no run ended during an event; event.png not updated" >&2
+exit 1
