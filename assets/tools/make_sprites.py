@@ -221,7 +221,9 @@ def effects():
             c.shape(star(x, y, 12, 5, 5), (x - 14, y - 14, x + 14, y + 14), solid((1, 1, 1, 0.9)))
         save(c, name)
     c = Canvas(512, 64)
-    c.shape(rrect(2, 4, 510, 62, 28), (0, 0, 512, 64), lambda x, y: mix(rgb("23294a", 0.9), rgb("141831", 0.9), y / 64))
+    # A mid-tone bar: event names come in colours from black (the bomb
+    # events) to pale cyan (Freeze), and each needs something to stand on.
+    c.shape(rrect(2, 4, 510, 62, 28), (0, 0, 512, 64), lambda x, y: mix(rgb("aab6dc", 0.95), rgb("7f8dba", 0.95), y / 64))
     c.shape(rrect(2, 4, 510, 62, 28), (0, 0, 512, 64), lambda x, y: (1, 1, 1, 0.0))
     c.shape(subtract(rrect(2, 4, 510, 62, 28), rrect(6, 8, 506, 58, 24)), (0, 0, 512, 64), solid(rgb("ffd35a", 0.9)))
     save(c, "event_bar")

@@ -182,9 +182,14 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   sf::RenderStates states;
   if (text_)
     states.texture = &text_->font().getTexture(text_->CharacterSize(text.fontSize));
-  // A soft drop shadow keeps labels readable over the busy play field.
+  // A soft drop shadow keeps labels readable over the busy play field; dark
+  // text (the bomb events' black) gets a light one instead.
   const float drop = std::max(1.0f, text.fontSize * scale * 0.05f);
-  build(sf::Color(0, 0, 0, static_cast<sf::Uint8>(text.color.a * 0.45f)), drop * 0.5f, drop);
+  const float luma = 0.2126f * text.color.r + 0.7152f * text.color.g + 0.0722f * text.color.b;
+  const sf::Uint8 shade = luma < 90 ? 255 : 0;
+  const float shadowAlpha = luma < 90 ? 0.6f : 0.45f;
+  build(sf::Color(shade, shade, shade, static_cast<sf::Uint8>(text.color.a * shadowAlpha)),
+        drop * 0.5f, drop);
   target.draw(quads_, states);
   build(ToSf(text.color), 0, 0);
   target.draw(quads_, states);
