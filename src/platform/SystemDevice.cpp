@@ -64,6 +64,8 @@ void SystemDevice::OpenUrl(const std::string& url) {
 }
 
 LocalDateTime SystemDevice::localNow() const {
+  if (fixedNow_)
+    return *fixedNow_;
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class SystemDevice : public Device {
   void SetPersistentDataPath(std::string path) { dataPath_ = std::move(path); }
   void SetInternetReachability(NetworkReachability r) { reachability_ = r; }
   void SetSystemLanguage(std::string language) { language_ = std::move(language); }
+  /// Freezes the local clock at `now` (tests); nullopt goes back to the real
+  /// clock.
+  void SetLocalNow(std::optional<LocalDateTime> now) { fixedNow_ = now; }
   /// Opening addresses for real (xdg-open) is off by default; the desktop
   /// window turns it on.
   void SetOpenUrlsForReal(bool on) { openForReal_ = on; }
@@ -56,6 +60,7 @@ class SystemDevice : public Device {
   std::string dataPath_;
   NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalArea;
   std::string language_;
+  std::optional<LocalDateTime> fixedNow_;
   int vibrations_ = 0;
   std::vector<std::string> openedUrls_;
 };

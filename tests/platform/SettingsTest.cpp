@@ -105,3 +105,40 @@ TEST(SystemDeviceTest, DataFolderAndLanguageComeFromTheEnvironment) {
 
 }  // namespace
 }  // namespace eggfall
+
+namespace eggfall {
+namespace {
+
+TEST(SystemDeviceTest, TestsCanSetEveryDeviceFact) {
+  Log log;
+  log.SetEcho(false);
+  log.SetCapture(true);
+  SystemDevice d(log);
+  d.SetPlatform(RuntimePlatform::Android);
+  d.SetScreenSize({1080, 2160});
+  d.SetInternetReachability(NetworkReachability::NotReachable);
+  d.SetSystemLanguage("Turkish");
+  d.SetPersistentDataPath("/tmp/eggfall-data");
+  d.SetLocalNow(LocalDateTime{2026, 12, 22, 14, 5, 9, 7});
+  EXPECT_EQ(d.platform(), RuntimePlatform::Android);
+  EXPECT_EQ(d.screenSize(), (Vector2{1080, 2160}));
+  EXPECT_EQ(d.internetReachability(), NetworkReachability::NotReachable);
+  EXPECT_EQ(d.systemLanguage(), "Turkish");
+  EXPECT_EQ(d.persistentDataPath(), "/tmp/eggfall-data");
+  EXPECT_EQ(d.localNow().millisecond, 7);
+  EXPECT_EQ(d.localNow().hour, 14);
+  d.SetLocalNow(std::nullopt);
+  EXPECT_GE(d.localNow().year, 2024);
+
+  d.Vibrate();
+  d.OpenUrl("https://eggfall.example/privacy");  // not opened for real in tests
+  EXPECT_EQ(d.vibrations(), 1);
+  EXPECT_EQ(d.openedUrls(), (std::vector<std::string>{"https://eggfall.example/privacy"}));
+  EXPECT_TRUE(log.Contains("Vibrate"));
+  EXPECT_FALSE(d.quitRequested());
+  d.Quit();
+  EXPECT_TRUE(d.quitRequested());
+}
+
+}  // namespace
+}  // namespace eggfall
