@@ -151,6 +151,8 @@ bool DesktopBackend::Open(const Options& options) {
     return false;
   }
   m.window.setVerticalSyncEnabled(false);
+  // A player at a window expects the share and privacy links to open.
+  m.device.SetOpenUrlsForReal(true);
   m.window.setKeyRepeatEnabled(false);
   sf::Image icon;
   if (icon.loadFromFile(m.assets.assetsDir() + "/sprites/egg_gold.png"))
