@@ -50,16 +50,20 @@ void SystemDevice::OpenUrl(const std::string& url) {
   openedUrls_.push_back(url);
   if (!openForReal_)
     return;
-  // Spawn without a shell so the address cannot become a command.
-  pid_t pid = fork();
+  // Spawn without a shell so the address cannot become a command, and fork
+  // twice so the browser launcher never lingers as our zombie.
+  const pid_t pid = fork();
   if (pid == 0) {
-    execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    if (fork() == 0) {
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(0);
   }
   if (pid > 0) {
-    // Reap in the background; xdg-open returns quickly.
     int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    waitpid(pid, &status, 0);
+  } else {
+    log_.Error("Could not start the browser for " + url);
   }
 }
 
