@@ -179,6 +179,15 @@ void Spawner::ScaleAllObstacles(float factor) {
   inFlight_.clear();
 }
 
+void Spawner::DivideAllObstacleSpeeds(float divisor) {
+  inFlight_.clear();
+  scene().FindObjectsWithTag("Obstacle", inFlight_);
+  for (GameObject* o : inFlight_)
+    if (auto* ob = o->GetComponent<Obstacle>())
+      ob->speed /= divisor;
+  inFlight_.clear();
+}
+
 bool Spawner::AnyEventRunning() const {
   return frozen || frenzy || bombRain || bombStrike || growDown || lazyness || drunky;
 }

@@ -128,6 +128,10 @@ class Spawner final : public ComponentBase<Spawner> {
   void DrawEvent(int e);
   /// Sets the `speed` of every falling object in flight to speed × factor.
   void ScaleAllObstacles(float factor);
+  /// Sets the `speed` of every falling object in flight to speed / divisor.
+  /// Drunky slows by dividing: multiplying by the rounded reciprocal would
+  /// leave speeds a float step off when they are multiplied back.
+  void DivideAllObstacleSpeeds(float divisor);
   /// The world point of the spawn position rule for viewport x `u`.
   Vector3 SpawnPosition(float u) const;
 

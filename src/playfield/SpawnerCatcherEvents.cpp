@@ -92,7 +92,7 @@ Routine Spawner::DrunkyEffect() {
   PlaySound("Drunky");
   const float savedMaxSpeed = maxSpeed;
   const float savedSpawnTimer = spawnTimer;
-  ScaleAllObstacles(1 / 1.5f);
+  DivideAllObstacleSpeeds(1.5f);
   trapSpawnChance_ = 8;
   minSpeed /= 1.5f;
   maxSpeed = minSpeed;

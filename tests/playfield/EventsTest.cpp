@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PlayfieldWorld.h"
 #include "platform/UiWidgets.h"
 #include "playfield/FrostEffect.h"
@@ -184,6 +186,21 @@ TEST_F(Events, DrunkySlowsMirrorsAndRestoresByMultiplying) {
   EXPECT_FLOAT_EQ(s().spawnTimer, 0.45f);
   EXPECT_EQ(s().trapSpawnChance(), 6);
   EXPECT_NEAR(egg.speed, 18, 1e-4f);
+}
+
+TEST_F(Events, DrunkyDividesFallingSpeedsAndGivesThemBackExactly) {
+  // Speeds whose product with a rounded 1/1.5 comes back a float step off.
+  const float speeds[] = {12.5f, 25, 26.5f, 16.2f};
+  std::vector<Obstacle*> eggs;
+  for (float v : speeds)
+    eggs.push_back(&w.Release(s().eggPool, 0, 300, v));
+  s().StartEvent(Spawner::DRUNKY);
+  for (std::size_t i = 0; i < eggs.size(); ++i)
+    EXPECT_EQ(eggs[i]->speed, speeds[i] / 1.5f) << speeds[i];
+  w.RunSeconds(10.05f);
+  ASSERT_FALSE(s().drunky);
+  for (std::size_t i = 0; i < eggs.size(); ++i)
+    EXPECT_EQ(eggs[i]->speed, speeds[i]) << speeds[i];
 }
 
 TEST_F(Events, DrunkyShortSpawnPauseAndShortTime) {
