@@ -28,6 +28,8 @@ std::string RunUsage() {
          "config/eggfall.conf.example)\n"
          "  --autoplay         a bot plays: it steers the catcher and starts every run\n"
          "  --screenshot FILE  write the window's last frame to FILE (PNG) when the game quits\n"
+         "  --seed N           seed the play field's random numbers (a headless run with the\n"
+         "                     bot and a seed plays the same game every time)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -60,6 +62,13 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!value(v))
         return "--screenshot needs a file";
       out.screenshot = v;
+    } else if (a == "--seed") {
+      if (!value(v))
+        return "--seed needs a number";
+      std::int64_t seed = 0;
+      if (!ParseCount(v, seed) || seed > 0xFFFFFFFFll)
+        return "--seed: '" + v + "' is not a number from 0 to 4294967295";
+      out.seed = static_cast<std::uint32_t>(seed);
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--help" || a == "-h") {

@@ -14,6 +14,8 @@ struct RunOptions {
   std::string settingsFile;
   /// A bot plays: it drives the pointer and presses the play control.
   bool autoplay = false;
+  /// Seeds the play field's random numbers, so a run can be replayed.
+  std::optional<std::uint32_t> seed;
   /// Where to write the window's last frame as a PNG at quit; empty: none.
   std::string screenshot;
   bool help = false;

@@ -22,6 +22,7 @@
 #include "platform/UiLayout.h"
 #include "platform/WebClient.h"
 #include "playfield/FrostEffect.h"
+#include "playfield/Spawner.h"
 #include "scene/Autoplay.h"
 #include "scene/GameScene.h"
 
@@ -113,6 +114,8 @@ int RunGame(const RunOptions& options) {
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.Load();
+  if (options.seed && Spawner::Instance)
+    Spawner::Instance->Seed(*options.seed);
   auto beforeFrame = [&](Scene& sc) {
     if (options.autoplay)
       bot.BeforeFrame(sc);

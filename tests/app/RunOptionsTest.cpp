@@ -11,6 +11,10 @@ TEST(RunOptionsTest, ReadsTheFlags) {
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 600);
   EXPECT_EQ(o.settingsFile, "a.conf");
+  EXPECT_FALSE(o.seed);
+  RunOptions seeded;
+  ASSERT_FALSE(ParseRunOptions({"--seed", "4294967295"}, seeded));
+  EXPECT_EQ(seeded.seed, 4294967295u);
 }
 
 TEST(RunOptionsTest, BadFlagsAndValuesGiveOneClearMessage) {
@@ -25,6 +29,8 @@ TEST(RunOptionsTest, BadFlagsAndValuesGiveOneClearMessage) {
       {{"--frames", "-5"}, "'-5' is not a number of frames"},
       {{"--frames", "12x"}, "'12x' is not a number of frames"},
       {{"--settings"}, "--settings needs a file"},
+      {{"--seed", "4294967296"}, "is not a number from 0 to 4294967295"},
+      {{"--seed", "-1"}, "is not a number from 0 to 4294967295"},
   };
   for (const Case& c : cases) {
     RunOptions o;
