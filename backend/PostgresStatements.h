@@ -1,0 +1,11 @@
+#pragma once
+
+#include <pqxx/connection>
+
+namespace eggfall::backend {
+
+// Prepares on `connection` every named statement PostgresStorage executes.
+// Values are always bound parameters, never part of the text.
+void PreparePostgresStatements(pqxx::connection& connection);
+
+}  // namespace eggfall::backend

@@ -1,0 +1,166 @@
+#include "backend/ServeCommand.h"
+
+#include <pthread.h>
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "backend/AccessLog.h"
+#include "backend/GameServer.h"
+#include "backend/Leaderboard.h"
+#include "server/protocol/IntegerText.h"
+
+namespace eggfall::backend {
+namespace {
+
+// The shared key: --key-file wins over EGGFALL_SERVER_KEY. A trailing line
+// break in the file is not part of the key.
+std::optional<std::string> LoadSharedKey(const Options& options, std::ostream& err) {
+  std::string key;
+  if (auto file = options.Get("--key-file")) {
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+      err << "eggfall-server: cannot read key file '" << *file << "'\n";
+      return std::nullopt;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    key = content.str();
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) {
+      key.pop_back();
+    }
+  } else if (const char* fromEnvironment = std::getenv("EGGFALL_SERVER_KEY")) {
+    key = fromEnvironment;
+  }
+  if (key.empty()) {
+    err << "eggfall-server: no shared key. Give --key-file FILE or set EGGFALL_SERVER_KEY; "
+           "the server has no built-in key.\n";
+    return std::nullopt;
+  }
+  return key;
+}
+
+}  // namespace
+
+int Serve(const Options& options, std::ostream& out, std::ostream& err) {
+  auto listen = options.Get("--listen").value_or("127.0.0.1:8080");
+  std::size_t colon = listen.rfind(':');
+  auto port =
+      colon == std::string::npos ? std::nullopt : ParseCanonicalInteger(listen.substr(colon + 1));
+  if (!port || *port < 0 || *port > 65535 || colon == 0) {
+    err << "eggfall-server: --listen must be HOST:PORT, got '" << listen << "'\n";
+    return 2;
+  }
+  ServerOptions serverOptions;
+  serverOptions.host = listen.substr(0, colon);
+  if (serverOptions.host.size() > 2 && serverOptions.host.front() == '[') {
+    serverOptions.host = serverOptions.host.substr(1, serverOptions.host.size() - 2);
+  }
+  serverOptions.port = *port;
+  if (options.Has("--threads")) {
+    auto threads = IntegerOption(options, "--threads", err);
+    if (!threads || *threads < 2 || *threads > 4096) {
+      err << "eggfall-server: --threads must be 2 to 4096\n";
+      return 2;
+    }
+    serverOptions.threads = static_cast<std::size_t>(*threads);
+  }
+  if (options.Has("--page-limit")) {
+    auto limit = IntegerOption(options, "--page-limit", err);
+    if (!limit || *limit < 1) {
+      err << "eggfall-server: --page-limit must be a positive integer\n";
+      return 2;
+    }
+    serverOptions.pageLimit = static_cast<std::size_t>(*limit);
+  }
+  auto key = LoadSharedKey(options, err);
+  if (!key) {
+    return 2;
+  }
+  serverOptions.sharedKey = *key;
+
+  std::FILE* logFile = stderr;
+  std::string logTarget = options.Get("--access-log").value_or("-");
+  if (logTarget == "off") {
+    logFile = nullptr;
+  } else if (logTarget != "-") {
+    logFile = std::fopen(logTarget.c_str(), "a");
+    if (logFile == nullptr) {
+      err << "eggfall-server: cannot open access log '" << logTarget << "'\n";
+      return 2;
+    }
+  }
+  AccessLog log(logFile);
+
+  // Signals are taken by one waiting thread; block them before any other
+  // thread exists so none of those is interrupted instead.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto storage = OpenFromOptions(options, err);
+  if (!storage) {
+    return 1;
+  }
+  Leaderboard leaderboard(*storage);
+  auto loadStart = std::chrono::steady_clock::now();
+  try {
+    leaderboard.Load();
+  } catch (const std::exception& error) {
+    err << "eggfall-server: cannot load the leaderboard: " << error.what() << "\n";
+    return 1;
+  }
+  double loadMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+          .count();
+  log.Event("info", "rank_index_loaded",
+            {{"players", leaderboard.PlayerCount()},
+             {"ms", loadMs},
+             {"index_bytes", leaderboard.IndexBytes()}});
+
+  out << "eggfall-server: rank index of " << leaderboard.PlayerCount() << " players loaded in "
+      << static_cast<long>(loadMs) << " ms, " << leaderboard.IndexBytes() << " bytes" << std::endl;
+
+  GameServer server(leaderboard, *storage, log, serverOptions);
+  int boundPort = server.Bind();
+  if (boundPort < 0) {
+    err << "eggfall-server: cannot listen on " << listen << "\n";
+    return 1;
+  }
+  std::atomic<bool> finished{false};
+  std::thread signalWaiter([&] {
+    timespec wait{0, 200'000'000};
+    while (!finished) {
+      int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+      if (signal == SIGINT || signal == SIGTERM) {
+        log.Event("info", "stopping", {{"signal", signal}});
+        server.Stop();
+        return;
+      }
+    }
+  });
+  out << "eggfall-server listening on http://" << serverOptions.host << ":" << boundPort
+      << std::endl;
+  bool served = server.Serve();
+  finished = true;
+  signalWaiter.join();
+  // The storage may call into the leaderboard from its own thread: stop it first.
+  storage.reset();
+  if (logFile != nullptr && logFile != stderr) {
+    std::fclose(logFile);
+  }
+  return served ? 0 : 1;
+}
+
+}  // namespace eggfall::backend
