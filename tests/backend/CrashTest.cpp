@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -93,7 +94,13 @@ TEST(ServerBinary, ReadsTheKeyFileAndSaysWhereItListens) {
   // The file's key is used (its trailing newline is not part of it).
   EXPECT_EQ(client.Get(LoginRequest("file-key", "u", "U", "").c_str())->status, 200);
   EXPECT_EQ(client.Get(LoginRequest("environment-key", "u", "U", "").c_str())->status, 403);
+  // The access log line is written once the answer has gone out, so the
+  // refusal's line may trail the answer by a moment.
   std::string output = server.Output();
+  for (int i = 0; i < 200 && output.find("\"status\":403") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    output = server.Output();
+  }
   EXPECT_EQ(output.find("file-key"), std::string::npos) << "key in the log: " << output;
   EXPECT_NE(output.find("\"status\":403"), std::string::npos) << output;
 }
