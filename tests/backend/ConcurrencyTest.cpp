@@ -129,11 +129,13 @@ TEST(PostgresProcesses, EachIndexHearsTheOtherProcessesScores) {
   second.Get(UpdateScoreRequest(kTestKey, "bo", 20));
   first.Get(UpdateScoreRequest(kTestKey, "ann", 30));
 
-  // Wait (bounded) for the notifications to land.
+  // Wait (bounded) for the notifications to land in both processes; on a
+  // loaded machine they can take a while.
   std::optional<LeaderboardRow> seen;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     seen = ReadOwnLine(second.Get(GetPersonalScoreRequest(kTestKey, "ann"))->body);
-    if (seen && seen->score == "30" && second.leaderboard().PlayerCount() == 2) {
+    if (seen && seen->score == "30" && second.leaderboard().PlayerCount() == 2 &&
+        first.leaderboard().PlayerCount() == 2) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,6 +3,9 @@
 // exact shape of every answer the game reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ServerTestBase.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/RequestBuilder.h"
@@ -93,8 +96,13 @@ TEST_P(ProtocolClient, GuestSessionFromLoginToReports) {
   EXPECT_EQ(reports[1].timeText, "14:05:10:12");
   EXPECT_EQ(server->storage().Reports(ReportKind::Clicked, 10).size(), 1u);
 
-  // Nothing the log wrote carries the shared key or a signature.
+  // Nothing the log wrote carries the shared key or a signature. A request's
+  // line is written once its answer has gone out, so the last one may trail.
   std::string log = server->LogText();
+  for (int i = 0; i < 500 && log.find("notificationClicked") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = server->LogText();
+  }
   EXPECT_EQ(log.find(kTestKey), std::string::npos);
   EXPECT_EQ(log.find("apiKey"), std::string::npos);
   EXPECT_NE(log.find("\"action\":\"notificationClicked\""), std::string::npos);

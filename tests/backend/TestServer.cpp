@@ -61,8 +61,9 @@ TestServer::TestServer(std::unique_ptr<Storage> storage, ServerOptions options)
   thread_ = std::thread([this] { server_->Serve(); });
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_keep_alive(true);
-  // Serving starts on the other thread; wait until it answers.
-  for (int i = 0; i < 200; ++i) {
+  // Serving starts on the other thread; wait (up to 10 s on a loaded
+  // machine) until it answers.
+  for (int i = 0; i < 1000; ++i) {
     httplib::Client probe("127.0.0.1", port_);
     if (probe.Get("/")) {
       return;
