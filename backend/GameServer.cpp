@@ -144,14 +144,14 @@ void GameServer::Handle(const httplib::Request& request, httplib::Response& resp
   try {
     if (auto script = FindScript(request.path)) {
       VerifiedRequest verified = VerifyRequest(*script, RawQuery(request), options_.sharedKey);
-      if (verified.spec != nullptr) {
-        currentNote.action = std::string(verified.spec->name);
+      if (verified.layout != nullptr) {
+        currentNote.action = std::string(verified.layout->name);
       }
       if (!verified.accepted()) {
         Refuse(response, verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
         return;
       }
-      switch (verified.spec->action) {
+      switch (verified.layout->action) {
         case Action::Login: {
           std::int32_t score =
               leaderboard_.Login(verified.Value(kUserIdKey), verified.Value(kFirstNameKey),
@@ -196,8 +196,8 @@ void GameServer::Handle(const httplib::Request& request, httplib::Response& resp
         case Action::NotificationSent:
         case Action::NotificationClicked: {
           Report report;
-          report.kind = verified.spec->action == Action::NotificationSent ? ReportKind::Sent
-                                                                          : ReportKind::Clicked;
+          report.kind = verified.layout->action == Action::NotificationSent ? ReportKind::Sent
+                                                                            : ReportKind::Clicked;
           report.userId = verified.Value(kNotificationUserIdKey);
           report.notificationId = verified.integers[0];
           report.timeText = verified.Value(kTimeKey);

@@ -25,7 +25,7 @@ TEST(VerifyRequest, AcceptsWhatTheBuildersMakeAndDecodesValues) {
   auto request = VerifyRequest(Script::Services,
                                QueryOf(LoginRequest(kKey, "guest-1", "Ann & Bo+", "")), kKey);
   ASSERT_TRUE(request.accepted()) << request.error;
-  EXPECT_EQ(request.spec->action, Action::Login);
+  EXPECT_EQ(request.layout->action, Action::Login);
   EXPECT_EQ(request.Value("first_name"), "Ann & Bo+");
   EXPECT_EQ(request.Value("last_name"), "");
 

@@ -18,7 +18,7 @@ constexpr std::array<Field, 3> kReportFields{{{kNotificationUserIdKey, ValueKind
                                               {kNotificationIdKey, ValueKind::Integer},
                                               {kTimeKey, ValueKind::TimeText}}};
 
-const std::array<ActionSpec, 7> kActions{{
+const std::array<ActionLayout, 7> kActions{{
     {Action::Login, "login", Script::Services, kLoginFields},
     {Action::UpdateScore, "updateScore", Script::Services, kUpdateScoreFields},
     {Action::GetAllScores, "getAllScores", Script::Services, kGetAllScoresFields},
@@ -30,18 +30,18 @@ const std::array<ActionSpec, 7> kActions{{
 
 }  // namespace
 
-const ActionSpec& SpecOf(Action action) {
+const ActionLayout& LayoutOf(Action action) {
   return kActions[static_cast<std::size_t>(action)];
 }
 
-std::span<const ActionSpec> AllActions() {
+std::span<const ActionLayout> AllActions() {
   return kActions;
 }
 
-const ActionSpec* FindAction(Script script, std::string_view name) {
-  for (const ActionSpec& spec : kActions) {
-    if (spec.script == script && spec.name == name) {
-      return &spec;
+const ActionLayout* FindAction(Script script, std::string_view name) {
+  for (const ActionLayout& layout : kActions) {
+    if (layout.script == script && layout.name == name) {
+      return &layout;
     }
   }
   return nullptr;
@@ -62,12 +62,12 @@ std::optional<Script> FindScript(std::string_view path) {
 }
 
 std::string PathPrefix(Action action) {
-  const ActionSpec& spec = SpecOf(action);
-  std::string prefix(ScriptPath(spec.script));
+  const ActionLayout& layout = LayoutOf(action);
+  std::string prefix(ScriptPath(layout.script));
   prefix += "?";
   prefix += kActionKey;
   prefix += "=";
-  prefix += spec.name;
+  prefix += layout.name;
   prefix += KeyFragment(kApiKeyKey);
   return prefix;
 }

@@ -36,7 +36,7 @@ struct Field {
   ValueKind kind;
 };
 
-struct ActionSpec {
+struct ActionLayout {
   Action action;
   std::string_view name;  // the "action" value and the second part of the signed text
   Script script;
@@ -58,13 +58,13 @@ inline constexpr std::string_view kNotificationIdKey = "notification_Id";
 inline constexpr std::string_view kTimeKey = "time";
 
 // The description of one action. Never fails: every enumerator has one.
-const ActionSpec& SpecOf(Action action);
+const ActionLayout& LayoutOf(Action action);
 
 // All seven actions, in the order of the enumeration.
-std::span<const ActionSpec> AllActions();
+std::span<const ActionLayout> AllActions();
 
 // The action of `script` named `name` (exact, case-sensitive), or nullptr.
-const ActionSpec* FindAction(Script script, std::string_view name);
+const ActionLayout* FindAction(Script script, std::string_view name);
 
 std::string_view ScriptPath(Script script);
 

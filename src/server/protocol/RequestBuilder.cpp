@@ -11,7 +11,7 @@ namespace eggfall {
 std::string SignedText(Action action, std::string_view sharedKey,
                        std::span<const std::string> values) {
   std::string text(sharedKey);
-  text += SpecOf(action).name;
+  text += LayoutOf(action).name;
   for (const std::string& value : values) {
     text += value;
   }
@@ -20,11 +20,11 @@ std::string SignedText(Action action, std::string_view sharedKey,
 
 std::string BuildRequest(Action action, std::string_view sharedKey,
                          std::span<const std::string> values) {
-  const ActionSpec& spec = SpecOf(action);
+  const ActionLayout& layout = LayoutOf(action);
   std::string url = PathPrefix(action);
   url += ApiPassword(SignedText(action, sharedKey, values));
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    url += KeyFragment(spec.fields[i].key);
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    url += KeyFragment(layout.fields[i].key);
     if (i < values.size()) {
       url += PercentEncode(values[i]);
     }

@@ -56,9 +56,9 @@ std::string CheckValue(const Field& field, const std::string& value, const Value
 
 const std::string& VerifiedRequest::Value(std::string_view key) const {
   static const std::string kEmpty;
-  if (spec != nullptr) {
-    for (std::size_t i = 0; i < spec->fields.size() && i < values.size(); ++i) {
-      if (spec->fields[i].key == key) {
+  if (layout != nullptr) {
+    for (std::size_t i = 0; i < layout->fields.size() && i < values.size(); ++i) {
+      if (layout->fields[i].key == key) {
         return values[i];
       }
     }
@@ -85,11 +85,11 @@ VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::str
   if (actionName == nullptr) {
     return refuse(Verdict::BadRequest, "missing 'action'");
   }
-  request.spec = FindAction(script, *actionName);
-  if (request.spec == nullptr) {
+  request.layout = FindAction(script, *actionName);
+  if (request.layout == nullptr) {
     return refuse(Verdict::BadRequest, "unknown action");
   }
-  for (const Field& field : request.spec->fields) {
+  for (const Field& field : request.layout->fields) {
     const std::string* value = query.Find(field.key);
     if (value == nullptr) {
       return refuse(Verdict::BadRequest, "missing '" + std::string(field.key) + "'");
@@ -107,7 +107,7 @@ VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::str
   if (signature == nullptr || signature->empty()) {
     return refuse(Verdict::Forbidden, "missing signature");
   }
-  std::string expected = ApiPassword(SignedText(request.spec->action, sharedKey, request.values));
+  std::string expected = ApiPassword(SignedText(request.layout->action, sharedKey, request.values));
   if (!SignaturesEqual(expected, *signature)) {
     return refuse(Verdict::Forbidden, "wrong signature");
   }

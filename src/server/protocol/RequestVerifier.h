@@ -26,10 +26,10 @@ enum class Verdict {
 
 struct VerifiedRequest {
   Verdict verdict = Verdict::BadRequest;
-  std::string error;                   // why it was refused; empty when accepted
-  const ActionSpec* spec = nullptr;    // known once the action name was recognised
-  std::vector<std::string> values;     // decoded, in the action's field order
-  std::vector<std::int32_t> integers;  // the integer fields, in field order
+  std::string error;                     // why it was refused; empty when accepted
+  const ActionLayout* layout = nullptr;  // known once the action name was recognised
+  std::vector<std::string> values;       // decoded, in the action's field order
+  std::vector<std::int32_t> integers;    // the integer fields, in field order
 
   bool accepted() const { return verdict == Verdict::Accepted; }
   // The decoded value of `key`; empty when the action has no such field.
