@@ -22,11 +22,6 @@ const std::pair<const char*, const char*> kStatements[] = {
      "RETURNING pid, score, reached_seq) "
      "SELECT pid, score, reached_seq, pg_notify('eggfall_scores', "
      "pid || ',' || score || ',' || reached_seq) FROM i"},
-    {"raise",
-     "WITH u AS (UPDATE players SET score = $2, reached_seq = nextval('eggfall_reached_seq'), "
-     "updated_at = now() WHERE id = $1 AND score < $2 RETURNING pid, score, reached_seq) "
-     "SELECT pid, score, reached_seq, pg_notify('eggfall_scores', "
-     "pid || ',' || score || ',' || reached_seq) FROM u"},
     {"ranked", "SELECT pid, score, reached_seq FROM players"},
     // Group commit of score uploads ($1 ids, $2 scores, $3 reached_seq values,
     // one per distinct player). Rows are locked in id order, the order every
