@@ -9,6 +9,26 @@
 
 namespace eggfall {
 
+namespace {
+// The spawn values a falling-things event overrides, taken at its start and
+// put back whole at its end.
+struct SavedSpawnValues {
+  explicit SavedSpawnValues(const Spawner& s)
+      : minSpeed(s.minSpeed),
+        maxSpeed(s.maxSpeed),
+        spawnTimer(s.spawnTimer),
+        trapSpawnChance(s.trapSpawnChance()) {}
+  void Restore(Spawner& s) const {
+    s.minSpeed = minSpeed;
+    s.maxSpeed = maxSpeed;
+    s.spawnTimer = spawnTimer;
+    s.SetTrapSpawnChance(trapSpawnChance);
+  }
+  float minSpeed, maxSpeed, spawnTimer;
+  int trapSpawnChance;
+};
+}  // namespace
+
 Routine Spawner::FrozenEggEffect() {
   const float savedMaxSpeed = maxSpeed;
   const float savedSpawnTimer = spawnTimer;
@@ -46,9 +66,7 @@ void Spawner::FrostFade() {
 
 Routine Spawner::FrenzyEggEffect() {
   frenzy = true;
-  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
-  const float savedSpawnTimer = spawnTimer;
-  const int savedTrapChance = trapSpawnChance_;
+  const SavedSpawnValues saved(*this);
   if (minSpeed < 15) {
     minSpeed = 17.5f;
     maxSpeed = 19;
@@ -66,10 +84,7 @@ Routine Spawner::FrenzyEggEffect() {
 
   co_await BetterWaitForSeconds::Wait(frenzyTime);
 
-  minSpeed = savedMinSpeed;
-  maxSpeed = savedMaxSpeed;
-  spawnTimer = savedSpawnTimer;
-  trapSpawnChance_ = savedTrapChance;
+  saved.Restore(*this);
   HideEventBar();
   // The eggs of the flood are still falling: they keep scoring double.
   co_await BetterWaitForSeconds::Wait(2.5f);
@@ -78,11 +93,9 @@ Routine Spawner::FrenzyEggEffect() {
 
 Routine Spawner::BombRainEffect() {
   bombRain = true;
-  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
-  const int savedTrapChance = trapSpawnChance_;
-  const float savedSpawnTimer = spawnTimer;
+  const SavedSpawnValues saved(*this);
   minSpeed = maxSpeed = 17.5f;
-  if (savedSpawnTimer > 0.3f)
+  if (spawnTimer > 0.3f)
     spawnTimer = 0.3f;
   trapSpawnChance_ = 0;
   ShowEventBar("Bomb Rain!", {0, 0, 0, 255});
@@ -90,10 +103,7 @@ Routine Spawner::BombRainEffect() {
 
   co_await BetterWaitForSeconds::Wait(bombRainTime);
 
-  minSpeed = savedMinSpeed;
-  maxSpeed = savedMaxSpeed;
-  trapSpawnChance_ = savedTrapChance;
-  spawnTimer = savedSpawnTimer;
+  saved.Restore(*this);
   bombRain = false;
   if (bombRainEffect)
     bombRainEffect->SetActive(false);
@@ -102,9 +112,7 @@ Routine Spawner::BombRainEffect() {
 
 Routine Spawner::BombStrikeEffect() {
   bombStrike = true;
-  const float savedMinSpeed = minSpeed, savedMaxSpeed = maxSpeed;
-  const int savedTrapChance = trapSpawnChance_;
-  const float savedSpawnTimer = spawnTimer;
+  const SavedSpawnValues saved(*this);
   spawnTimer = 0.36f;
   minSpeed = maxSpeed = 17.5f;
   trapSpawnChance_ = 0;
@@ -113,10 +121,7 @@ Routine Spawner::BombStrikeEffect() {
 
   co_await BetterWaitForSeconds::Wait(bombStrikeTime);
 
-  minSpeed = savedMinSpeed;
-  maxSpeed = savedMaxSpeed;
-  trapSpawnChance_ = savedTrapChance;
-  spawnTimer = savedSpawnTimer;
+  saved.Restore(*this);
   bombStrike = false;
   if (bombStrikeEffect)
     bombStrikeEffect->SetActive(false);
