@@ -37,6 +37,16 @@ GameObject* GameScreenChild(const char* name) {
   return screen ? screen->FindChild(name) : nullptr;
 }
 
+// The multiplier label shows the new value and its fill starts empty again.
+void ShowNewCombo(int comboMeter) {
+  if (!UI_Manager::Instance)
+    return;
+  if (UiText* text = UI_Manager::Instance->gameUI_ComboText)
+    text->text = "x" + std::to_string(comboMeter);
+  if (UiImage* fill = UI_Manager::Instance->gameUI_ComboImage)
+    fill->fillAmount = 0;
+}
+
 }  // namespace
 
 GameManager* GameManager::Instance = nullptr;
@@ -120,12 +130,7 @@ void GameManager::ComboMeter() {
   if (comboCounter >= comboMeter) {
     ++comboMeter;
     comboCounter = 0;
-    if (UI_Manager::Instance) {
-      if (UiText* text = UI_Manager::Instance->gameUI_ComboText)
-        text->text = "x" + std::to_string(comboMeter);
-      if (UiImage* fill = UI_Manager::Instance->gameUI_ComboImage)
-        fill->fillAmount = 0;
-    }
+    ShowNewCombo(comboMeter);
   }
 }
 
@@ -136,12 +141,7 @@ void GameManager::ResetVariables() {
   score = 0;
   if (gameData)
     gameData->playerSpeed = 0.2f;
-  if (UI_Manager::Instance) {
-    if (UiText* text = UI_Manager::Instance->gameUI_ComboText)
-      text->text = "x" + std::to_string(comboMeter);
-    if (UiImage* fill = UI_Manager::Instance->gameUI_ComboImage)
-      fill->fillAmount = 0;
-  }
+  ShowNewCombo(comboMeter);
   if (spawner) {
     spawner->minSpeed = 12.5f;
     spawner->maxSpeed = 15.0f;
