@@ -34,6 +34,10 @@ void UI_Manager::OnDestroyed() {
 }
 
 void UI_Manager::OnFirstFrame() {
+  WriteGameTexts();
+}
+
+void UI_Manager::WriteGameTexts() {
   const GameManager* game = GameManager::Instance;
   if (!game)
     return;
@@ -100,12 +104,7 @@ void UI_Manager::ShowPauseUI() {
 }
 
 void UI_Manager::ShowGameUI() {
-  if (const GameManager* game = GameManager::Instance) {
-    if (gameUI_ScoreText)
-      gameUI_ScoreText->text = std::to_string(game->score);
-    if (gameUI_ComboText)
-      gameUI_ComboText->text = "x" + std::to_string(game->comboMeter);
-  }
+  WriteGameTexts();
   SetActive(gameUI, true);
 }
 

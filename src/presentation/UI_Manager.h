@@ -62,6 +62,10 @@ class UI_Manager final : public ComponentBase<UI_Manager> {
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnDestroyed() override;
+
+  /// The game screen's score and "x" + multiplier, from the live game
+  /// manager (nothing without one).
+  void WriteGameTexts();
 };
 
 }  // namespace eggfall
