@@ -61,9 +61,17 @@ void Spawner::OnFrame() {
 }
 
 void Spawner::OnLateFrame() {
+  int eggs = 0, traps = 0;
+  CountInFlight(eggs, traps);
+  if (eggs > peakEggsInFlight_)
+    peakEggsInFlight_ = eggs;
+  if (traps > peakTrapsInFlight_)
+    peakTrapsInFlight_ = traps;
+}
+
+void Spawner::CountInFlight(int& eggs, int& traps) {
   inFlight_.clear();
   scene().FindObjectsWithTag("Obstacle", inFlight_);
-  int eggs = 0, traps = 0;
   for (GameObject* o : inFlight_) {
     if (const auto* ob = o->GetComponent<Obstacle>()) {
       eggs += ob->obstacleType == ObstacleType::EGG;
@@ -71,10 +79,6 @@ void Spawner::OnLateFrame() {
     }
   }
   inFlight_.clear();
-  if (eggs > peakEggsInFlight_)
-    peakEggsInFlight_ = eggs;
-  if (traps > peakTrapsInFlight_)
-    peakTrapsInFlight_ = traps;
 }
 
 void Spawner::OnAppQuit() {
@@ -82,16 +86,8 @@ void Spawner::OnAppQuit() {
   // it or still out on the field; one that is neither was hidden without
   // coming back, and a pool that made more than were ever out at once (or
   // its first 10) grew because of such losses.
-  inFlight_.clear();
-  scene().FindObjectsWithTag("Obstacle", inFlight_);
   int eggsOut = 0, trapsOut = 0;
-  for (GameObject* o : inFlight_) {
-    if (const auto* ob = o->GetComponent<Obstacle>()) {
-      eggsOut += ob->obstacleType == ObstacleType::EGG;
-      trapsOut += ob->obstacleType == ObstacleType::TRAP;
-    }
-  }
-  inFlight_.clear();
+  CountInFlight(eggsOut, trapsOut);
   log().Info("Pools at quit => eggs: " + std::to_string(eggPool.made()) + " made, " +
              std::to_string(peakEggsInFlight_) + " peak in flight, " +
              std::to_string(eggPool.count()) + " ready, " + std::to_string(eggsOut) +

@@ -171,6 +171,8 @@ class Spawner final : public ComponentBase<Spawner> {
   /// The catcher resize, every frame.
   void GrowDown();
 
+  /// Adds the pooled eggs and traps now on the field to `eggs` and `traps`.
+  void CountInFlight(int& eggs, int& traps);
   void ReleaseEgg();
   void ReleaseTrap();
   void DropSpecialEgg(GameObject* prefab);
