@@ -63,7 +63,7 @@ std::vector<Report> PostgresStorage::Reports(std::optional<ReportKind> kind, std
          tx.exec_prepared("reports", kindName, static_cast<std::int64_t>(limit))) {
       Report report;
       report.seq = row[0].as<std::int64_t>();
-      report.kind = row[1].as<std::string>() == "sent" ? ReportKind::Sent : ReportKind::Clicked;
+      report.kind = ReportKindFromName(row[1].as<std::string>()).value_or(ReportKind::Clicked);
       report.userId = row[2].as<std::string>();
       report.notificationId = row[3].as<std::int32_t>();
       report.timeText = row[4].as<std::string>();

@@ -27,11 +27,8 @@ int Reports(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::optional<ReportKind> kind;
   if (auto name = options.Get("--kind")) {
-    if (*name == "sent") {
-      kind = ReportKind::Sent;
-    } else if (*name == "clicked") {
-      kind = ReportKind::Clicked;
-    } else {
+    kind = ReportKindFromName(*name);
+    if (!kind) {
       err << "eggfall-server: --kind must be sent or clicked\n";
       return 2;
     }

@@ -88,7 +88,7 @@ std::vector<Report> SqliteStorage::Reports(std::optional<ReportKind> kind, std::
     while (list.Step()) {
       Report report;
       report.seq = list.Integer(0);
-      report.kind = list.Text(1) == "sent" ? ReportKind::Sent : ReportKind::Clicked;
+      report.kind = ReportKindFromName(list.Text(1)).value_or(ReportKind::Clicked);
       report.userId = list.Text(2);
       report.notificationId = static_cast<std::int32_t>(list.Integer(3));
       report.timeText = list.Text(4);

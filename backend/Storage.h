@@ -63,6 +63,8 @@ struct Notification {
 
 enum class ReportKind { Sent, Clicked };
 std::string_view ReportKindName(ReportKind kind);
+// The kind named `name` ("sent" or "clicked"); nullopt for any other text.
+std::optional<ReportKind> ReportKindFromName(std::string_view name);
 
 struct Report {
   std::int64_t seq = 0;  // assigned by the storage
