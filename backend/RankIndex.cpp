@@ -86,7 +86,6 @@ void RankIndex::Rebuild(std::vector<PlayerKey> players) {
   nodes_.clear();
   nodeOfPid_.clear();
   root_ = kNone;
-  count_ = 0;
   std::sort(players.begin(), players.end(), [](const PlayerKey& a, const PlayerKey& b) {
     if (a.score != b.score) {
       return a.score > b.score;
@@ -125,8 +124,7 @@ void RankIndex::Rebuild(std::vector<PlayerKey> players) {
     }
     spine.push_back(index);
   }
-  count_ = nodes_.size();
-  if (count_ == 0) {
+  if (nodes_.empty()) {
     return;
   }
   root_ = spine.front();
@@ -160,7 +158,6 @@ bool RankIndex::Apply(const PlayerKey& key) {
                       static_cast<std::uint32_t>(random_())});
     nodeOfPid_[key.pid] = node;
     Insert(node);
-    ++count_;
     return true;
   }
   if (key.score <= nodes_[node].score) {
@@ -227,10 +224,10 @@ void RankIndex::Collect(std::uint32_t tree, std::size_t skip, std::size_t limit,
 
 std::vector<PlayerKey> RankIndex::Page(std::size_t start, std::size_t limit) const {
   std::vector<PlayerKey> page;
-  if (start >= count_ || limit == 0) {
+  if (start >= size() || limit == 0) {
     return page;
   }
-  page.reserve(std::min(limit, count_ - start));
+  page.reserve(std::min(limit, size() - start));
   Collect(root_, start, limit, page);
   return page;
 }

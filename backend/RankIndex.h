@@ -41,7 +41,8 @@ class RankIndex {
   // The entries at positions [start, start + limit) in leaderboard order.
   std::vector<PlayerKey> Page(std::size_t start, std::size_t limit) const;
 
-  std::size_t size() const { return count_; }
+  // Nodes are never freed (a moved player keeps its node), so one per player.
+  std::size_t size() const { return nodes_.size(); }
 
   // Heap memory held by the index, in bytes.
   std::size_t MemoryBytes() const;
@@ -75,7 +76,6 @@ class RankIndex {
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> nodeOfPid_;
   std::uint32_t root_ = kNone;
-  std::size_t count_ = 0;
   std::minstd_rand random_;
 };
 
