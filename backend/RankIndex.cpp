@@ -4,9 +4,12 @@
 
 namespace eggfall::backend {
 
-RankIndex::RankIndex() : random_(0x5eed) {}
+namespace {
 
-bool RankIndex::Before(const Node& a, const Node& b) const {
+// Leaderboard order: score down, then who reached it first, then pid so that
+// keys are unique. Nodes and player keys both carry these three fields.
+template <typename Entry>
+bool Before(const Entry& a, const Entry& b) {
   if (a.score != b.score) {
     return a.score > b.score;
   }
@@ -15,6 +18,10 @@ bool RankIndex::Before(const Node& a, const Node& b) const {
   }
   return a.pid < b.pid;
 }
+
+}  // namespace
+
+RankIndex::RankIndex() : random_(0x5eed) {}
 
 void RankIndex::Update(std::uint32_t node) {
   Node& n = nodes_[node];
@@ -86,15 +93,9 @@ void RankIndex::Rebuild(std::vector<PlayerKey> players) {
   nodes_.clear();
   nodeOfPid_.clear();
   root_ = kNone;
-  std::sort(players.begin(), players.end(), [](const PlayerKey& a, const PlayerKey& b) {
-    if (a.score != b.score) {
-      return a.score > b.score;
-    }
-    if (a.reachedSeq != b.reachedSeq) {
-      return a.reachedSeq < b.reachedSeq;
-    }
-    return a.pid < b.pid;
-  });
+  // A lambda, not a function pointer, so the comparison inlines into the sort.
+  std::sort(players.begin(), players.end(),
+            [](const PlayerKey& a, const PlayerKey& b) { return Before(a, b); });
   nodes_.reserve(players.size() + players.size() / 8 + 16);
   std::uint32_t maxPid = 0;
   for (const PlayerKey& p : players) {

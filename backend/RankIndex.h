@@ -60,7 +60,6 @@ class RankIndex {
     std::uint32_t priority;
   };
 
-  bool Before(const Node& a, const Node& b) const;
   std::uint32_t SizeOf(std::uint32_t node) const { return node == kNone ? 0 : nodes_[node].size; }
   void Update(std::uint32_t node);
   // Splits `tree` into the nodes ordered before `pivot` and the rest.
