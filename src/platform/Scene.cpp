@@ -276,6 +276,7 @@ void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
 void Scene::RunFrame(float unscaledDelta) {
   if (quit_)
     return;
+  inFrame_ = true;
   time_.unscaledDeltaTime = unscaledDelta;
   time_.deltaTime = unscaledDelta * time_.timeScale;
   time_.time += time_.deltaTime;
@@ -310,6 +311,7 @@ void Scene::RunFrame(float unscaledDelta) {
   CommitDestroys();
   inFrame_ = false;
   if (quitPending_) {
+    quitPending_ = false;
     Quit();
     return;
   }
@@ -349,6 +351,11 @@ void Scene::AppFocus(bool focused) {
 void Scene::Quit() {
   if (quit_)
     return;
+  // Unloading now would free components the frame is still walking.
+  if (inFrame_) {
+    quitPending_ = true;
+    return;
+  }
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i)
     if (components_[i]->live_)

@@ -175,19 +175,40 @@ class Quitter final : public ComponentBase<Quitter> {
   }
 };
 
+// Counts its per-frame and late-frame calls into the test's counters, which
+// outlive the component.
+class FrameCounter final : public ComponentBase<FrameCounter> {
+ public:
+  int* frames = nullptr;
+  int* lateFrames = nullptr;
+
+ private:
+  void OnFrame() override { ++*frames; }
+  void OnLateFrame() override { ++*lateFrames; }
+};
+
 TEST(SceneTest, QuitFromInsideAFrameWaitsForTheFrameToEnd) {
   TestWorld world;
   int destroyed = 0;
+  int frames = 0;
+  int lateFrames = 0;
   auto scene = world.MakeScene([&](Scene& s) {
     s.CreateObject("Quit").AddComponent<Quitter>();
-    // A component after the quitter still gets this frame's call.
-    s.CreateObject("After").AddComponent<Linked>().destroyedCounter = &destroyed;
+    GameObject& after = s.CreateObject("After");
+    after.AddComponent<Linked>().destroyedCounter = &destroyed;
+    auto& counter = after.AddComponent<FrameCounter>();
+    counter.frames = &frames;
+    counter.lateFrames = &lateFrames;
   });
   world.Run(*scene, 1);
   EXPECT_TRUE(scene->hasQuit());
   EXPECT_EQ(destroyed, 1);
+  // A component after the quitter still gets this frame's calls.
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(lateFrames, 1);
   world.Run(*scene, 3);  // frames after quitting do nothing
   EXPECT_EQ(scene->rootCount(), 0u);
+  EXPECT_EQ(frames, 1);
 }
 
 TEST(SceneTest, TimeScaleMultipliesTheStepNotTheRealClock) {
