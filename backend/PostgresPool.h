@@ -17,8 +17,10 @@ namespace eggfall::backend {
 // returned; any failure leaves as a StorageError, and a connection is put
 // back for reuse unless it broke.
 
-// Connection errors can carry the connection string; keep only the server's
-// reason, which libpq puts after the host details.
+// Passes a pqxx or libpq failure on as a StorageError, message unchanged.
+// libpq's messages name the host, port and user but not the password; a URI
+// it cannot parse can be quoted in part, so callers still never print the
+// connection string themselves.
 [[noreturn]] inline void Rethrow(const std::exception& error) {
   throw StorageError(std::string("PostgreSQL: ") + error.what());
 }
