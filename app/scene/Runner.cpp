@@ -130,10 +130,7 @@ int RunGame(const RunOptions& options) {
     loop.frames = options.frames;
     loop.beforeFrame = [&](Scene& sc) {
       beforeFrame(sc);
-      if (pointer.pressedThisFrame() || pointer.releasedThisFrame()) {
-        layout.Compute(sc, device.screenSize());
-        input.Update(pointer, layout);
-      }
+      input.Update(pointer, layout, sc, device.screenSize());
     };
     RunHeadless(scene, device, loop);
   } else {

@@ -31,8 +31,7 @@ constexpr float kLongestFrame = 0.1f;
 }  // namespace
 
 struct DesktopBackend::Impl {
-  Impl(Log& l, SystemDevice& d, AssetRegistry& a)
-      : log(l), device(d), assets(a), frost(a) {}
+  Impl(Log& l, SystemDevice& d, AssetRegistry& a) : log(l), device(d), assets(a), frost(a) {}
 
   Log& log;
   SystemDevice& device;
@@ -214,8 +213,7 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
     if (m.options.beforeFrame)
       m.options.beforeFrame(scene);
     // Clicks land on what the player saw in the last frame.
-    m.layout.Compute(scene, gameSize());
-    m.input.Update(*scene.services().pointer, m.layout);
+    m.input.Update(*scene.services().pointer, m.layout, scene, gameSize());
     scene.RunFrame(dt);
     if (m.audio)
       m.audio->Sync();

@@ -38,4 +38,12 @@ void UiInput::Update(const Pointer& pointer, const UiLayout& layout) {
   }
 }
 
+void UiInput::Update(const Pointer& pointer, UiLayout& layout, const Scene& scene,
+                     Vector2 screenSize) {
+  if (!pointer.pressedThisFrame() && !pointer.releasedThisFrame())
+    return;
+  layout.Compute(scene, screenSize);
+  Update(pointer, layout);
+}
+
 }  // namespace eggfall

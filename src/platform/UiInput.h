@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Math.h"
+
 namespace eggfall {
 
 class GameObject;
 class Pointer;
+class Scene;
 class UiLayout;
 
 /// Turns the primary pointer into button clicks: a press picks the topmost
@@ -13,6 +16,9 @@ class UiLayout;
 class UiInput {
  public:
   void Update(const Pointer& pointer, const UiLayout& layout);
+  /// The same, laying `layout` out for the scene first, but only on a frame
+  /// the pointer went down or up: no other frame reads it.
+  void Update(const Pointer& pointer, UiLayout& layout, const Scene& scene, Vector2 screenSize);
   /// The button a press is holding, or null.
   GameObject* pressed() const { return pressed_; }
   /// Forget a press (the scene reloaded under it).
