@@ -144,14 +144,7 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
     const TextLayout& layout = text_ ? static_cast<const TextLayout&>(*text_) : fallback;
     const UiRect* ui = object.GetComponent<UiRect>();
     layout.Layout(text.text, text.fontSize, text.align, ui ? ui->size : Vector2{}, glyphs_);
-    vertices_.resize(glyphs_.size() * 4);
-    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
-      const GlyphQuad& g = glyphs_[i];
-      vertices_[i * 4 + 0] = {g.min.x, g.min.y, 0};
-      vertices_[i * 4 + 1] = {g.min.x, g.max.y, 0};
-      vertices_[i * 4 + 2] = {g.max.x, g.max.y, 0};
-      vertices_[i * 4 + 3] = {g.max.x, g.min.y, 0};
-    }
+    GlyphCorners(glyphs_, vertices_);
   }
   if (verts->size() < glyphs->size() * 4)
     return;

@@ -28,18 +28,11 @@ void TextGeometry::ForceMeshUpdate() {
   use.Layout(builtText_, builtSize_, text ? text->align : UiText::Align::Center, box, glyphs_);
 
   characters_.resize(glyphs_.size());
+  for (std::size_t i = 0; i < glyphs_.size(); ++i)
+    characters_[i] = {glyphs_[i].codepoint, glyphs_[i].visible, static_cast<int>(i * 4), 0};
   meshes_.resize(1);
-  auto& v = meshes_[0].vertices;
-  v.resize(glyphs_.size() * 4);
-  for (std::size_t i = 0; i < glyphs_.size(); ++i) {
-    const GlyphQuad& g = glyphs_[i];
-    characters_[i] = {g.codepoint, g.visible, static_cast<int>(i * 4), 0};
-    v[i * 4 + 0] = {g.min.x, g.min.y, 0};
-    v[i * 4 + 1] = {g.min.x, g.max.y, 0};
-    v[i * 4 + 2] = {g.max.x, g.max.y, 0};
-    v[i * 4 + 3] = {g.max.x, g.min.y, 0};
-  }
-  drawn_.assign(1, v);
+  GlyphCorners(glyphs_, meshes_[0].vertices);
+  drawn_.assign(1, meshes_[0].vertices);
 }
 
 void TextGeometry::UpdateGeometry(const std::vector<Vector3>& vertices, int meshIndex) {

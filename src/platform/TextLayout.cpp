@@ -110,4 +110,15 @@ void TextLayout::Layout(const std::string& utf8, float fontSize, UiText::Align a
   finishLine(out.size());
 }
 
+void GlyphCorners(const std::vector<GlyphQuad>& glyphs, std::vector<Vector3>& out) {
+  out.resize(glyphs.size() * 4);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const GlyphQuad& g = glyphs[i];
+    out[i * 4 + 0] = {g.min.x, g.min.y, 0};
+    out[i * 4 + 1] = {g.min.x, g.max.y, 0};
+    out[i * 4 + 2] = {g.max.x, g.max.y, 0};
+    out[i * 4 + 3] = {g.max.x, g.min.y, 0};
+  }
+}
+
 }  // namespace eggfall

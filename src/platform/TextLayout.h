@@ -49,6 +49,11 @@ class TextLayout {
   virtual float Kerning(char32_t, char32_t, float) const { return 0; }
 };
 
+/// Replaces `out` with the corners of every quad, four a character (bottom
+/// left, top left, top right, bottom right): the vertices a label is drawn
+/// from before any effect moves them.
+void GlyphCorners(const std::vector<GlyphQuad>& glyphs, std::vector<Vector3>& out);
+
 /// UTF-8 to code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);
 
