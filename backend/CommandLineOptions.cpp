@@ -1,4 +1,5 @@
 #include "backend/CommandLineOptions.h"
+#include "backend/RedactPassword.h"
 
 #include <ostream>
 
@@ -93,8 +94,11 @@ std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& e
   try {
     return OpenStorage(*database, options.All("--read-database"));
   } catch (const std::exception& error) {
-    // The message never holds the connection string: it may carry a password.
-    err << "eggfall-server: cannot open the database: " << error.what() << "\n";
+    // The connection strings may carry passwords; none reaches the terminal.
+    std::string message = RedactPassword(error.what(), *database);
+    for (const std::string& replica : options.All("--read-database"))
+      message = RedactPassword(std::move(message), replica);
+    err << "eggfall-server: cannot open the database: " << message << "\n";
     return nullptr;
   }
 }

@@ -71,7 +71,7 @@ void PostgresStorage::WatchOtherWriters(std::function<void(const PlayerKey&)> ch
   try {
     Subscribe();
   } catch (const std::exception& error) {
-    Rethrow(error);
+    Rethrow(error, primary_->uri);
   }
   listenThread_ = std::thread([this] { ListenLoop(); });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/PostgresStorage.h"
+#include "backend/RedactPassword.h"
 
 namespace eggfall::backend {
 
@@ -21,8 +22,8 @@ namespace eggfall::backend {
 // libpq's messages name the host, port and user but not the password; a URI
 // it cannot parse can be quoted in part, so callers still never print the
 // connection string themselves.
-[[noreturn]] inline void Rethrow(const std::exception& error) {
-  throw StorageError(std::string("PostgreSQL: ") + error.what());
+[[noreturn]] inline void Rethrow(const std::exception& error, std::string_view uri) {
+  throw StorageError(RedactPassword(std::string("PostgreSQL: ") + error.what(), uri));
 }
 
 struct PostgresStorage::Pool {
@@ -53,14 +54,14 @@ auto PostgresStorage::WithConnection(Pool& pool, Work&& work) {
   } catch (const StorageError&) {
     throw;
   } catch (const pqxx::broken_connection& error) {
-    Rethrow(error);  // the connection is dropped, the next call opens a new one
+    Rethrow(error, pool.uri);  // the connection is dropped, the next call opens a new one
   } catch (const std::exception& error) {
     // The statement failed but the connection may be fine; keep it if so.
     if (connection && connection->is_open()) {
       std::lock_guard lock(pool.mutex);
       pool.idle.push_back(std::move(connection));
     }
-    Rethrow(error);
+    Rethrow(error, pool.uri);
   }
 }
 

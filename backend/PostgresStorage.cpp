@@ -20,7 +20,7 @@ PostgresStorage::PostgresStorage(std::string uri, std::vector<std::string> readU
   } catch (const StorageError&) {
     throw;
   } catch (const std::exception& error) {
-    Rethrow(error);
+    Rethrow(error, primary_->uri);
   }
   batcher_ = std::make_unique<ScoreBatcher>(
       [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
