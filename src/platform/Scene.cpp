@@ -213,13 +213,15 @@ void Scene::UnloadAll(bool includeKept) {
 }
 
 namespace {
-GameObject* FirstNamed(GameObject& o, std::string_view name) {
+// The first active object, in hierarchy order, that `matches`.
+template <class Match>
+GameObject* FirstActive(GameObject& o, const Match& matches) {
   if (!o.activeInHierarchy())
     return nullptr;
-  if (o.name() == name)
+  if (matches(o))
     return &o;
   for (std::size_t i = 0; i < o.childCount(); ++i)
-    if (GameObject* g = FirstNamed(o.child(i), name))
+    if (GameObject* g = FirstActive(o.child(i), matches))
       return g;
   return nullptr;
 }
@@ -227,7 +229,7 @@ GameObject* FirstNamed(GameObject& o, std::string_view name) {
 
 GameObject* Scene::Find(std::string_view name) const {
   for (const auto& r : roots_)
-    if (GameObject* g = FirstNamed(*r, name))
+    if (GameObject* g = FirstActive(*r, [&](const GameObject& o) { return o.name() == name; }))
       return g;
   return nullptr;
 }
@@ -248,23 +250,10 @@ void Scene::FindObjectsWithTag(std::string_view tag, std::vector<GameObject*>& o
     CollectTagged(*r, tag, out);
 }
 
-namespace {
-GameObject* FirstTagged(GameObject& o, std::string_view tag) {
-  if (!o.activeInHierarchy())
-    return nullptr;
-  if (o.tag() == tag)
-    return &o;
-  for (std::size_t i = 0; i < o.childCount(); ++i)
-    if (GameObject* g = FirstTagged(o.child(i), tag))
-      return g;
-  return nullptr;
-}
-}  // namespace
-
 GameObject* Scene::FindWithTag(std::string_view tag) const {
   // Called every frame by some components (the main camera): no allocation.
   for (const auto& r : roots_)
-    if (GameObject* g = FirstTagged(*r, tag))
+    if (GameObject* g = FirstActive(*r, [&](const GameObject& o) { return o.tag() == tag; }))
       return g;
   return nullptr;
 }
