@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 namespace eggfall {
 

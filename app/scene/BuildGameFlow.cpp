@@ -5,7 +5,7 @@
 // game manager's).
 #include "game/GameManager.h"
 #include "game/SaveManager.h"
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 #include "scene/SceneRefs.h"
 #include "server/ServerManager.h"
 #include "services/AdManager.h"

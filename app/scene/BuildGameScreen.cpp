@@ -2,9 +2,9 @@
 // progress bar, the pause control and the two countdowns the game manager
 // finds by name. The event display joins it in the wiring step.
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/ScreenRearm.h"
 #include "presentation/TextEffect.h"
 #include "presentation/Timer.h"

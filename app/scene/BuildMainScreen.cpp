@@ -2,9 +2,9 @@
 // the row of leaderboard / achievement / sign-in / share controls and the
 // sound switch. Active at start, so the game is playable with no server.
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/Indicators.h"
 #include "presentation/TextEffect.h"
 #include "presentation/UI_Manager.h"

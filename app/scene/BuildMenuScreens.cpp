@@ -2,9 +2,9 @@
 // (its rows are filled by the server's leaderboard) and the no-connection
 // overlay. All start hidden.
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/Indicators.h"
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"

@@ -24,10 +24,10 @@
 //             UI_Manager.CloseHeadStartUI.
 //   leaderboard: Close -> hides the leaderboard screen.
 // Every control plays the click sound ("Pop") first.
-#include "platform/Audio.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"

@@ -2,9 +2,9 @@
 // source, all routed through the one mixer whose "volume" is the sound
 // switch. The manager's object outlives scene reloads, and so does the
 // music under it.
-#include "platform/Audio.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "presentation/AudioManager.h"
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"

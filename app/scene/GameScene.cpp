@@ -1,6 +1,6 @@
 #include "scene/GameScene.h"
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 #include "scene/SceneRefs.h"
 
 namespace eggfall {

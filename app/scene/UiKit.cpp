@@ -1,9 +1,9 @@
 #include "scene/UiKit.h"
 
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/TextGeometry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/TextGeometry.h"
 
 namespace eggfall::uikit {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Math.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/Math.h"
+#include "platform/ui/UiWidgets.h"
 
 namespace eggfall {
 

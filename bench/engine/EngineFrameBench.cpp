@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SystemDevice.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/device/SystemDevice.h"
 #include "playfield/BetterWaitForSeconds.h"
 
 namespace eggfall {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "game/GameData.h"
-#include "platform/Audio.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
-#include "platform/UiWidgets.h"
+#include "platform/audio/Audio.h"
+#include "platform/device/Device.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Services.h"
+#include "platform/ui/UiWidgets.h"
 #include "playfield/Obstacle.h"
 #include "playfield/Spawner.h"
 #include "presentation/AudioManager.h"

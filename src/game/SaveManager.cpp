@@ -4,11 +4,11 @@
 #include "game/GameDataJson.h"
 #include "game/GameManager.h"
 #include "game/NrbfString.h"
-#include "platform/Device.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
+#include "platform/device/Device.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Services.h"
 
 namespace eggfall {
 

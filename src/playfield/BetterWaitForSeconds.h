@@ -4,7 +4,7 @@
 #include <stack>
 #include <vector>
 
-#include "platform/WaitCondition.h"
+#include "platform/core/WaitCondition.h"
 
 namespace eggfall {
 

@@ -1,6 +1,6 @@
 #include "playfield/FrostEffect.h"
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace eggfall {
 

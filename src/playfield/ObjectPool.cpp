@@ -1,8 +1,8 @@
 #include "playfield/ObjectPool.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

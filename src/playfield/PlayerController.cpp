@@ -2,12 +2,12 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/Camera.h"
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Pointer.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
+#include "platform/render/Camera.h"
+#include "platform/core/CloneMap.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Pointer.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Services.h"
 #include "playfield/Spawner.h"
 
 namespace eggfall {

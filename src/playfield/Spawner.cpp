@@ -3,11 +3,11 @@
 #include <string>
 
 #include "game/GameManager.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SpriteRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/render/SpriteRenderer.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
 

@@ -2,8 +2,8 @@
 // resize), Lazyness and Drunky.
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"

@@ -2,7 +2,7 @@
 // fade), Egg Frenzy, Bomb Rain and Bomb Strike. Each routine saves the spawn
 // values it changes at its own start and puts exactly those back at its end,
 // so overlapping events unwind in the order they end.
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"

@@ -1,10 +1,10 @@
 #include "presentation/AudioManager.h"
 
-#include "platform/Audio.h"
-#include "platform/FrameTime.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/FrameTime.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

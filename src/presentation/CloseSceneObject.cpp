@@ -1,6 +1,6 @@
 #include "presentation/CloseSceneObject.h"
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 namespace eggfall {
 

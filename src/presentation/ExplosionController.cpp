@@ -1,6 +1,6 @@
 #include "presentation/ExplosionController.h"
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

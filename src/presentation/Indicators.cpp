@@ -4,8 +4,8 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/UiWidgets.h"
 
 namespace eggfall {
 

@@ -1,8 +1,8 @@
 #include "presentation/ScreenRearm.h"
 
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/core/CloneMap.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/FrameTime.h"
-#include "platform/GameObject.h"
-#include "platform/TextGeometry.h"
+#include "platform/core/FrameTime.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/TextGeometry.h"
 
 namespace eggfall {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/FrameTime.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/FrameTime.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 
 namespace eggfall {
 

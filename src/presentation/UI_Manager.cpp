@@ -4,9 +4,9 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/TextEffect.h"
 
 namespace eggfall {

@@ -2,8 +2,8 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/Audio.h"
-#include "platform/UiWidgets.h"
+#include "platform/audio/Audio.h"
+#include "platform/ui/UiWidgets.h"
 
 namespace eggfall {
 

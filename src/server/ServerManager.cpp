@@ -1,7 +1,7 @@
 #include "server/ServerManager.h"
 
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

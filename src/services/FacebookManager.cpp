@@ -2,7 +2,7 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "services/RandomUuid.h"
 
 namespace eggfall {

@@ -1,7 +1,7 @@
 #include "services/PlayService.h"
 
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 
 namespace eggfall {
 

@@ -13,10 +13,10 @@
 
 #include "game/GameData.h"
 #include "game/SaveManager.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
-#include "platform/SystemDevice.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Services.h"
+#include "platform/device/SystemDevice.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/CameraShake.h"
+#include "platform/render/CameraShake.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

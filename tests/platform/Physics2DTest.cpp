@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Physics2D.h"
+#include "platform/physics/Physics2D.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

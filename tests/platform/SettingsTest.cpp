@@ -1,4 +1,4 @@
-#include "platform/Settings.h"
+#include "platform/storage/Settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/WebClient.h"
+#include "platform/web/WebClient.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -4,9 +4,9 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/Audio.h"
-#include "platform/UiInput.h"
-#include "platform/UiLayout.h"
+#include "platform/audio/Audio.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/UiLayout.h"
 #include "presentation/AudioManager.h"
 #include "presentation/UI_Manager.h"
 #include "scene/Autoplay.h"

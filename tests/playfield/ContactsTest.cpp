@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayfieldWorld.h"
-#include "platform/UiWidgets.h"
+#include "platform/ui/UiWidgets.h"
 #include "services/GPGSIds.h"
 
 namespace eggfall::test {

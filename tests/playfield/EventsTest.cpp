@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "PlayfieldWorld.h"
-#include "platform/UiWidgets.h"
+#include "platform/ui/UiWidgets.h"
 #include "playfield/FrostEffect.h"
 
 namespace eggfall::test {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "PlayfieldWorld.h"
-#include "platform/Audio.h"
-#include "platform/UiWidgets.h"
+#include "platform/audio/Audio.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/AudioManager.h"
 #include "presentation/TextEffect.h"
 #include "presentation/Timer.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "PlayfieldWorld.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/UiWidgets.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UiWidgets.h"
 #include "playfield/BetterWaitForSeconds.h"
 
 namespace eggfall::test {

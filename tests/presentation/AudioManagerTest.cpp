@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "platform/Audio.h"
-#include "platform/RecordingAudioOutput.h"
-#include "platform/Scene.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/RecordingAudioOutput.h"
+#include "platform/core/Scene.h"
 #include "presentation/AudioManager.h"
 #include "support/TestWorld.h"
 

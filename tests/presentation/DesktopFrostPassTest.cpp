@@ -11,8 +11,8 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Shader.hpp>
 
-#include "platform/AssetRegistry.h"
-#include "platform/FrostPass.h"
+#include "platform/render/AssetRegistry.h"
+#include "platform/render/FrostPass.h"
 #include "playfield/FrostEffect.h"
 #include "support/TestWorld.h"
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "platform/Scene.h"
-#include "platform/TextGeometry.h"
-#include "platform/TextLayout.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/Scene.h"
+#include "platform/render/TextGeometry.h"
+#include "platform/render/TextLayout.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/TextEffect.h"
 #include "support/TestWorld.h"
 

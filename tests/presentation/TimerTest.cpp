@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Scene.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiWidgets.h"
 #include "presentation/Timer.h"
 #include "support/TestWorld.h"
 

@@ -2,10 +2,10 @@
 // clicks.
 #include <gtest/gtest.h>
 
-#include "platform/Scene.h"
-#include "platform/UiInput.h"
-#include "platform/UiLayout.h"
-#include "platform/UiWidgets.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiWidgets.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/Pointer.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
-#include "platform/Settings.h"
-#include "platform/SystemDevice.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Pointer.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Services.h"
+#include "platform/storage/Settings.h"
+#include "platform/device/SystemDevice.h"
 
 namespace eggfall::test {
 

@@ -1,0 +1,101 @@
+#include "platform/render/AssetRegistry.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/Shader.hpp>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+
+namespace eggfall {
+
+AssetRegistry::AssetRegistry(std::string assetsDir, Log& log, bool strict)
+    : dir_(std::move(assetsDir)), log_(&log), strict_(strict) {}
+
+bool AssetRegistry::DefaultStrict() {
+#ifdef NDEBUG
+  return false;
+#else
+  return true;
+#endif
+}
+
+void AssetRegistry::Fail(const std::string& what) {
+  if (!failures_.insert(what).second)
+    return;
+  if (strict_)
+    log_->Error("Asset missing or broken: " + what);
+  else
+    log_->Warning("Asset missing or broken, shown as a placeholder: " + what);
+}
+
+const sf::Texture& AssetRegistry::Texture(const std::string& name) {
+  auto it = textures_.find(name);
+  if (it != textures_.end())
+    return it->second ? *it->second : Texture("missing");
+  const std::string path = dir_ + "/sprites/" + name + ".png";
+  auto texture = std::make_unique<sf::Texture>();
+  if (std::filesystem::exists(path) && texture->loadFromFile(path)) {
+    texture->setSmooth(true);
+    texture->generateMipmap();
+    return *(textures_[name] = std::move(texture));
+  }
+  Fail("sprites/" + name + ".png");
+  if (!placeholder_) {
+    // Magenta and black squares: impossible to overlook.
+    sf::Image image;
+    image.create(8, 8);
+    for (unsigned y = 0; y < 8; ++y)
+      for (unsigned x = 0; x < 8; ++x)
+        image.setPixel(x, y, ((x / 4 + y / 4) % 2) ? sf::Color::Black : sf::Color::Magenta);
+    placeholder_ = std::make_unique<sf::Texture>();
+    placeholder_->loadFromImage(image);
+  }
+  textures_[name] = nullptr;
+  return *placeholder_;
+}
+
+const sf::SoundBuffer* AssetRegistry::Sound(const std::string& name) {
+  auto it = sounds_.find(name);
+  if (it != sounds_.end())
+    return it->second.get();
+  const std::string path = dir_ + "/sounds/" + name + ".wav";
+  auto buffer = std::make_unique<sf::SoundBuffer>();
+  if (std::filesystem::exists(path) && buffer->loadFromFile(path))
+    return (sounds_[name] = std::move(buffer)).get();
+  Fail("sounds/" + name + ".wav");
+  sounds_[name] = nullptr;
+  return nullptr;
+}
+
+sf::Shader* AssetRegistry::Shader(const std::string& name) {
+  auto it = shaders_.find(name);
+  if (it != shaders_.end())
+    return it->second.get();
+  const std::string path = dir_ + "/shaders/" + name + ".frag";
+  auto shader = std::make_unique<sf::Shader>();
+  if (!sf::Shader::isAvailable()) {
+    log_->Warning("Shaders are not available on this display; " + name + " is skipped");
+    shaders_[name] = nullptr;
+    return nullptr;
+  }
+  if (std::filesystem::exists(path) && shader->loadFromFile(path, sf::Shader::Fragment))
+    return (shaders_[name] = std::move(shader)).get();
+  Fail("shaders/" + name + ".frag");
+  shaders_[name] = nullptr;
+  return nullptr;
+}
+
+const sf::Font* AssetRegistry::Font() {
+  if (!fontTried_) {
+    fontTried_ = true;
+    const std::string path = dir_ + "/fonts/DejaVuSans-Bold.ttf";
+    auto font = std::make_unique<sf::Font>();
+    if (std::filesystem::exists(path) && font->loadFromFile(path))
+      font_ = std::move(font);
+    else
+      Fail("fonts/DejaVuSans-Bold.ttf");
+  }
+  return font_.get();
+}
+
+}  // namespace eggfall

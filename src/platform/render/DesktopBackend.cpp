@@ -1,0 +1,248 @@
+#include "platform/render/DesktopBackend.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/Window/Event.hpp>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/render/AssetRegistry.h"
+#include "platform/render/DesktopPointer.h"
+#include "platform/render/FrostPass.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/render/SfmlRenderer.h"
+#include "platform/render/SfmlTextLayout.h"
+#include "platform/device/SystemDevice.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/UiLayout.h"
+
+namespace eggfall {
+
+namespace {
+constexpr int kMaxFrameRate = 60;
+// A frame that took longer (a stall, a dragged window) counts as this long,
+// so nothing jumps across the screen afterwards.
+constexpr float kLongestFrame = 0.1f;
+}  // namespace
+
+struct DesktopBackend::Impl {
+  Impl(Log& l, SystemDevice& d, AssetRegistry& a) : log(l), device(d), assets(a), frost(a) {}
+
+  Log& log;
+  SystemDevice& device;
+  AssetRegistry& assets;
+  Options options;
+  sf::RenderWindow window;
+  sf::RenderTexture world, frame;
+  DesktopPointer mouse;
+  // Made on first use: only a run that has a sound device asks for it.
+  std::unique_ptr<SfmlAudioOutput> audio;
+  std::unique_ptr<SfmlTextLayout> text;
+  std::unique_ptr<SfmlRenderer> renderer;
+  FrostPass frost;
+  UiLayout layout;
+  UiInput input;
+  sf::Vector2u area{540, 960};
+  sf::Vector2f areaOrigin{0, 0};
+  int frameLimit = 0;
+  bool drawn = false;
+
+  void FitArea(unsigned w, unsigned h) {
+    // The largest 9:16 picture that fits the window, centred.
+    unsigned gw = w, gh = static_cast<unsigned>(w * 16.0 / 9.0 + 0.5);
+    if (gh > h) {
+      gh = h;
+      gw = static_cast<unsigned>(h * 9.0 / 16.0 + 0.5);
+    }
+    gw = std::max(gw, 9u);
+    gh = std::max(gh, 16u);
+    window.setView(sf::View(sf::FloatRect(0, 0, static_cast<float>(w), static_cast<float>(h))));
+    areaOrigin = {(w - gw) / 2.0f, (h - gh) / 2.0f};
+    mouse.SetArea(areaOrigin.x, areaOrigin.y, static_cast<float>(gw), static_cast<float>(gh));
+    if (gw == area.x && gh == area.y && world.getSize().x == gw)
+      return;
+    area = {gw, gh};
+    if (!world.create(gw, gh) || !frame.create(gw, gh))
+      log.Error("Could not make the " + std::to_string(gw) + "x" + std::to_string(gh) +
+                " render targets");
+    world.setSmooth(true);
+    frame.setSmooth(true);
+    device.SetScreenSize({static_cast<float>(gw), static_cast<float>(gh)});
+  }
+
+  void ApplyFrameLimit(const Scene& scene) {
+    int target = scene.time().targetFrameRate;
+    if (target <= 0 || target > kMaxFrameRate)
+      target = kMaxFrameRate;
+    if (target != frameLimit) {
+      frameLimit = target;
+      window.setFramerateLimit(static_cast<unsigned>(target));
+    }
+  }
+
+  void Pump(Scene& scene, bool& closed) {
+    sf::Event event;
+    while (window.pollEvent(event)) {
+      switch (event.type) {
+        case sf::Event::Closed:
+          closed = true;
+          break;
+        case sf::Event::Resized:
+          FitArea(event.size.width, event.size.height);
+          break;
+        case sf::Event::LostFocus:
+          scene.AppFocus(false);
+          break;
+        case sf::Event::GainedFocus:
+          scene.AppFocus(true);
+          break;
+        default:
+          mouse.Handle(event);
+          break;
+      }
+    }
+  }
+
+  void Draw(Scene& scene) {
+    const Vector2 size{static_cast<float>(area.x), static_cast<float>(area.y)};
+    renderer->DrawWorld(scene, world, size);
+    world.display();
+    FrostSettings settings;
+    const bool haveFrost = options.frost && options.frost(scene, settings);
+    frame.clear(sf::Color::Black);
+    frost.SetAlwaysOn(options.frostAlwaysOn);
+    frost.Draw(world.getTexture(), frame, haveFrost ? &settings : nullptr);
+    layout.Compute(scene, size);
+    renderer->DrawUi(layout, frame);
+    frame.display();
+    window.clear(sf::Color(10, 10, 16));
+    sf::Sprite picture(frame.getTexture());
+    picture.setPosition(areaOrigin);
+    window.draw(picture);
+    window.display();
+    drawn = true;
+  }
+};
+
+DesktopBackend::DesktopBackend(Log& log, SystemDevice& device, AssetRegistry& assets)
+    : impl_(std::make_unique<Impl>(log, device, assets)) {}
+
+DesktopBackend::~DesktopBackend() = default;
+
+bool DesktopBackend::Open(const Options& options) {
+  Impl& m = *impl_;
+  m.options = options;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) {
+    m.log.Error("No display to open the game window on (DISPLAY is not set); use --headless");
+    return false;
+  }
+  m.window.create(sf::VideoMode(options.width, options.height), "Eggfall",
+                  sf::Style::Titlebar | sf::Style::Close | sf::Style::Resize);
+  if (!m.window.isOpen()) {
+    m.log.Error("Could not open the game window");
+    return false;
+  }
+  m.window.setVerticalSyncEnabled(false);
+  // A player at a window expects the share and privacy links to open.
+  m.device.SetOpenUrlsForReal(true);
+  m.window.setKeyRepeatEnabled(false);
+  sf::Image icon;
+  if (icon.loadFromFile(m.assets.assetsDir() + "/sprites/egg_gold.png"))
+    m.window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+  if (const sf::Font* font = m.assets.Font())
+    m.text = std::make_unique<SfmlTextLayout>(*font);
+  m.renderer = std::make_unique<SfmlRenderer>(m.assets, m.text.get());
+  m.area = {0, 0};
+  m.FitArea(options.width, options.height);
+  m.log.Info("Game window open: " + std::to_string(options.width) + "x" +
+             std::to_string(options.height));
+  return true;
+}
+
+Pointer& DesktopBackend::pointer() {
+  return impl_->mouse;
+}
+
+AudioOutput& DesktopBackend::audio() {
+  if (!impl_->audio)
+    impl_->audio = std::make_unique<SfmlAudioOutput>(impl_->assets);
+  return *impl_->audio;
+}
+
+const TextLayout* DesktopBackend::textLayout() const {
+  return impl_->text.get();
+}
+
+Vector2 DesktopBackend::gameSize() const {
+  return {static_cast<float>(impl_->area.x), static_cast<float>(impl_->area.y)};
+}
+
+void DesktopBackend::SetBeforeFrame(std::function<void(Scene&)> hook) {
+  impl_->options.beforeFrame = std::move(hook);
+}
+
+void DesktopBackend::PresentEmpty() {
+  impl_->window.clear(sf::Color::Black);
+  impl_->window.display();
+}
+
+void DesktopBackend::Render(Scene& scene) {
+  impl_->Draw(scene);
+}
+
+std::int64_t DesktopBackend::Run(Scene& scene) {
+  Impl& m = *impl_;
+  sf::Clock clock;
+  std::int64_t run = 0;
+  bool closed = false;
+  float dt = 1.0f / kMaxFrameRate;
+  while (m.window.isOpen() && !closed && !m.device.quitRequested() && !scene.hasQuit() &&
+         (m.options.frames < 0 || run < m.options.frames)) {
+    m.ApplyFrameLimit(scene);
+    m.Pump(scene, closed);
+    if (closed)
+      break;
+    m.mouse.BeginFrame();
+    if (m.options.beforeFrame)
+      m.options.beforeFrame(scene);
+    // Clicks land on what the player saw in the last frame.
+    m.input.Update(*scene.services().pointer, m.layout, scene, gameSize());
+    scene.RunFrame(dt);
+    if (m.audio)
+      m.audio->Sync();
+    if (m.options.afterFrame)
+      m.options.afterFrame(scene);
+    m.Draw(scene);
+    ++run;
+    dt = std::min(clock.restart().asSeconds(), kLongestFrame);
+  }
+  scene.Quit();
+  if (!m.options.screenshotPath.empty())
+    SaveScreenshot(m.options.screenshotPath);
+  m.window.close();
+  return run;
+}
+
+bool DesktopBackend::SaveScreenshot(const std::string& path) {
+  Impl& m = *impl_;
+  if (!m.drawn) {
+    m.log.Error("No frame was drawn; no screenshot written to " + path);
+    return false;
+  }
+  const sf::Image image = m.frame.getTexture().copyToImage();
+  if (!image.saveToFile(path)) {
+    m.log.Error("Could not write the screenshot " + path);
+    return false;
+  }
+  m.log.Info("Screenshot written to " + path);
+  return true;
+}
+
+}  // namespace eggfall

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Math.h"
+
+namespace eggfall {
+
+class AssetRegistry;
+class AudioOutput;
+class Log;
+class Pointer;
+class Scene;
+class SystemDevice;
+class TextLayout;
+struct FrostSettings;
+
+/// The desktop game window on SFML: a portrait window (540 x 960 unless
+/// asked otherwise) that can be resized, with the game picture letterboxed
+/// at the phone's 9:16; the mouse (or first finger) as the primary pointer;
+/// OpenAL sound; the frost pass over the world; the UI on top.
+///
+/// Frames are capped at the scene's target frame rate, at most 60: the
+/// catcher moves a fixed step per frame, so a faster monitor must not make
+/// the game faster. Vertical sync stays off for the same reason.
+class DesktopBackend {
+ public:
+  struct Options {
+    unsigned width = 540;
+    unsigned height = 960;
+    /// Frames to run before quitting; -1 runs until the window closes.
+    std::int64_t frames = -1;
+    /// Where to write the last frame as a PNG when the game quits; empty for
+    /// none.
+    std::string screenshotPath;
+    /// Runs before each frame (the autoplay bot) and after it.
+    std::function<void(Scene&)> beforeFrame;
+    std::function<void(Scene&)> afterFrame;
+    /// Reads the camera's frost settings for this frame; false for none.
+    std::function<bool(const Scene&, FrostSettings&)> frost;
+    /// Run the frost shader even when the frost amount is 0.
+    bool frostAlwaysOn = false;
+  };
+
+  DesktopBackend(Log& log, SystemDevice& device, AssetRegistry& assets);
+  ~DesktopBackend();
+  DesktopBackend(const DesktopBackend&) = delete;
+  DesktopBackend& operator=(const DesktopBackend&) = delete;
+
+  /// Opens the window; false (logged) when there is no display.
+  bool Open(const Options& options);
+  /// The services a scene on this window uses; valid after Open.
+  Pointer& pointer();
+  AudioOutput& audio();
+  const TextLayout* textLayout() const;
+  /// Replaces the before-frame hook given to Open.
+  void SetBeforeFrame(std::function<void(Scene&)> hook);
+  /// Runs frames until the window closes, the app asks to quit or the frame
+  /// count is reached; then quits the scene and writes the screenshot.
+  /// Returns frames run.
+  std::int64_t Run(Scene& scene);
+  /// Draws one frame of the scene as Run does, without running it.
+  void Render(Scene& scene);
+  /// An empty frame: the window cleared and shown, nothing drawn (the
+  /// baseline the frame benchmark compares with).
+  void PresentEmpty();
+  /// Writes the last frame drawn as a PNG; false (logged) on failure.
+  bool SaveScreenshot(const std::string& path);
+  Vector2 gameSize() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eggfall

@@ -1,0 +1,191 @@
+#include "platform/render/SfmlRenderer.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <algorithm>
+
+#include "platform/render/AssetRegistry.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/SfmlTextLayout.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextGeometry.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiWidgets.h"
+
+namespace eggfall {
+
+namespace {
+sf::Color ToSf(Color c, float alpha = 1) {
+  return {c.r, c.g, c.b, static_cast<sf::Uint8>(c.a * Clamp01(alpha))};
+}
+}  // namespace
+
+void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size) {
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) {
+    target.clear(sf::Color::Black);
+    return;
+  }
+  target.clear(ToSf(camera->background));
+  const float h = camera->orthographicSize * 2;
+  const float w = size.y > 0 ? h * size.x / size.y : h;
+  const Transform& eye = camera->gameObject().transform();
+  const Vector3 at = eye.position();
+  // World y runs up; a view of negative height turns SFML's y-down round.
+  sf::View view({at.x, at.y}, {w, -h});
+  view.setRotation(-eye.rotation());
+  target.setView(view);
+
+  sprites_.clear();
+  for (Component* c : scene.components())
+    if (auto* s = dynamic_cast<SpriteRenderer*>(c); s && s->isActiveAndEnabled())
+      sprites_.push_back(s);
+  std::stable_sort(sprites_.begin(), sprites_.end(),
+                   [](const SpriteRenderer* a, const SpriteRenderer* b) {
+                     return a->sortingOrder < b->sortingOrder;
+                   });
+  for (const SpriteRenderer* s : sprites_) {
+    const Transform& t = s->gameObject().transform();
+    const Vector3 scale = t.lossyScale();
+    const Vector3 p = t.position();
+    const Vector2 world{s->size.x * scale.x, s->size.y * scale.y};
+    if (s->sprite.empty()) {
+      sf::RectangleShape quad({world.x, world.y});
+      quad.setOrigin(world.x / 2, world.y / 2);
+      quad.setPosition(p.x, p.y);
+      quad.setRotation(t.rotation());
+      quad.setFillColor(ToSf(s->color));
+      target.draw(quad);
+      continue;
+    }
+    const sf::Texture& texture = assets_.Texture(s->sprite);
+    const sf::Vector2u px = texture.getSize();
+    sf::Sprite sprite(texture);
+    sprite.setOrigin(px.x / 2.0f, px.y / 2.0f);
+    sprite.setPosition(p.x, p.y);
+    // Pictures are stored top row first: flip them upright in the y-up view.
+    sprite.setScale((s->flipX ? -1 : 1) * world.x / px.x, -world.y / px.y);
+    sprite.setRotation(t.rotation());
+    sprite.setColor(ToSf(s->color));
+    target.draw(sprite);
+  }
+  target.setView(target.getDefaultView());
+}
+
+void SfmlRenderer::DrawUi(const UiLayout& layout, sf::RenderTarget& target) {
+  target.setView(target.getDefaultView());
+  const float height = static_cast<float>(target.getSize().y);
+  if (text_)
+    text_->SetPixelScale(layout.scale());
+  for (const UiLayout::Element& e : layout.elements()) {
+    GameObject& o = *e.object;
+    const UiButton* button = o.GetComponent<UiButton>();
+    const bool dim = button && !button->interactable;
+    if (o.GetComponent<UiImage>())
+      DrawImage(o, e.rect, target, height, dim);
+    if (o.GetComponent<UiText>())
+      DrawText(o, e.rect, target, height, layout.scale());
+    if (const AnimationPlayer* intro = o.GetComponent<AnimationPlayer>();
+        intro && intro->isPlaying()) {
+      sf::RectangleShape fade({e.rect.w, e.rect.h});
+      fade.setPosition(e.rect.x, height - e.rect.y - e.rect.h);
+      fade.setFillColor(sf::Color(0, 0, 0, static_cast<sf::Uint8>(255 * (1 - intro->progress()))));
+      target.draw(fade);
+    }
+  }
+}
+
+void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target,
+                             float height, bool dim) {
+  const UiImage& image = *object.GetComponent<UiImage>();
+  if (!image.isActiveAndEnabled())
+    return;
+  const float fill = image.filled ? Clamp01(image.fillAmount) : 1.0f;
+  if (fill <= 0)
+    return;
+  sf::Color color = ToSf(image.color);
+  if (dim)
+    color = {static_cast<sf::Uint8>(color.r * 0.6f), static_cast<sf::Uint8>(color.g * 0.6f),
+             static_cast<sf::Uint8>(color.b * 0.6f), static_cast<sf::Uint8>(color.a * 0.6f)};
+  const float top = height - rect.y - rect.h;
+  if (image.sprite.empty()) {
+    sf::RectangleShape quad({rect.w * fill, rect.h});
+    quad.setPosition(rect.x, top);
+    quad.setFillColor(color);
+    target.draw(quad);
+    return;
+  }
+  const sf::Texture& texture = assets_.Texture(image.sprite);
+  const sf::Vector2u px = texture.getSize();
+  sf::Sprite sprite(texture,
+                    sf::IntRect(0, 0, static_cast<int>(px.x * fill), static_cast<int>(px.y)));
+  sprite.setPosition(rect.x, top);
+  sprite.setScale(rect.w / px.x, rect.h / px.y);
+  sprite.setColor(color);
+  target.draw(sprite);
+}
+
+void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target,
+                            float height, float scale) {
+  UiText& text = *object.GetComponent<UiText>();
+  if (!text.isActiveAndEnabled() || text.text.empty())
+    return;
+  const std::vector<GlyphQuad>* glyphs = &glyphs_;
+  const std::vector<Vector3>* verts = &vertices_;
+  if (auto* geometry = object.GetComponent<TextGeometry>()) {
+    geometry->EnsureBuilt();
+    glyphs = &geometry->glyphs();
+    verts = &geometry->drawnVertices(0);
+  } else {
+    const TextLayout fallback;
+    const TextLayout& layout = text_ ? static_cast<const TextLayout&>(*text_) : fallback;
+    const UiRect* ui = object.GetComponent<UiRect>();
+    layout.Layout(text.text, text.fontSize, text.align, ui ? ui->size : Vector2{}, glyphs_);
+    GlyphCorners(glyphs_, vertices_);
+  }
+  if (verts->size() < glyphs->size() * 4)
+    return;
+  const Vector2 c = rect.center();
+  auto toScreen = [&](Vector3 v, float dx, float dy) {
+    return sf::Vector2f(c.x + v.x * scale + dx, height - (c.y + v.y * scale) + dy);
+  };
+  auto build = [&](sf::Color color, float dx, float dy) {
+    quads_.clear();
+    for (std::size_t i = 0; i < glyphs->size(); ++i) {
+      const GlyphQuad& g = (*glyphs)[i];
+      if (!g.visible)
+        continue;
+      const Vector3* v = &(*verts)[i * 4];
+      const sf::Vector2f uvBL(g.uvLeft, g.uvTop + g.uvHeight), uvTL(g.uvLeft, g.uvTop),
+          uvTR(g.uvLeft + g.uvWidth, g.uvTop), uvBR(g.uvLeft + g.uvWidth, g.uvTop + g.uvHeight);
+      const sf::Vertex bl(toScreen(v[0], dx, dy), color, uvBL),
+          tl(toScreen(v[1], dx, dy), color, uvTL), tr(toScreen(v[2], dx, dy), color, uvTR),
+          br(toScreen(v[3], dx, dy), color, uvBR);
+      quads_.append(bl);
+      quads_.append(tl);
+      quads_.append(tr);
+      quads_.append(bl);
+      quads_.append(tr);
+      quads_.append(br);
+    }
+  };
+  sf::RenderStates states;
+  if (text_)
+    states.texture = &text_->font().getTexture(text_->CharacterSize(text.fontSize));
+  // A soft drop shadow keeps labels readable over the busy play field; dark
+  // text (the bomb events' black) gets a light one instead.
+  const float drop = std::max(1.0f, text.fontSize * scale * 0.05f);
+  const float luma = 0.2126f * text.color.r + 0.7152f * text.color.g + 0.0722f * text.color.b;
+  const sf::Uint8 shade = luma < 90 ? 255 : 0;
+  const float shadowAlpha = luma < 90 ? 0.6f : 0.45f;
+  build(sf::Color(shade, shade, shade, static_cast<sf::Uint8>(text.color.a * shadowAlpha)),
+        drop * 0.5f, drop);
+  target.draw(quads_, states);
+  build(ToSf(text.color), 0, 0);
+  target.draw(quads_, states);
+}
+
+}  // namespace eggfall

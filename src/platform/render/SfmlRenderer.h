@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vector>
+
+#include <SFML/Graphics/VertexArray.hpp>
+
+#include "platform/core/Math.h"
+#include "platform/render/TextLayout.h"
+
+namespace sf {
+class RenderTarget;
+}
+
+namespace eggfall {
+
+class AssetRegistry;
+class GameObject;
+class Scene;
+class SfmlTextLayout;
+class SpriteRenderer;
+class UiLayout;
+struct ScreenRect;
+
+/// Draws a scene with SFML: the world as the main camera sees it (its
+/// background, then every live sprite by sorting order, creation order
+/// among equals), and the UI on top in hierarchy order: images (filled ones
+/// cut from the left), labels from their glyph quads (so text effects show),
+/// buttons greyed while not interactable, and a playing intro animation as
+/// a fade in from black over its rectangle.
+class SfmlRenderer {
+ public:
+  SfmlRenderer(AssetRegistry& assets, SfmlTextLayout* text) : assets_(assets), text_(text) {}
+
+  /// The world into a target of `size` pixels.
+  void DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size);
+  /// The UI, laid out for the same target.
+  void DrawUi(const UiLayout& layout, sf::RenderTarget& target);
+
+ private:
+  void DrawImage(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target, float height,
+                 bool dim);
+  void DrawText(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target, float height,
+                float scale);
+
+  AssetRegistry& assets_;
+  SfmlTextLayout* text_;
+  std::vector<SpriteRenderer*> sprites_;
+  std::vector<GlyphQuad> glyphs_;
+  std::vector<Vector3> vertices_;
+  sf::VertexArray quads_{sf::Triangles};
+};
+
+}  // namespace eggfall

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/ui/UiWidgets.h"
+
+namespace eggfall {
+
+/// One character of a laid-out label: its quad in the label's own pixels
+/// (origin at the label rectangle's centre, y up) and where its picture sits
+/// in the font's glyph page. Invisible characters (spaces, line breaks) get
+/// an empty quad at their pen position.
+struct GlyphQuad {
+  char32_t codepoint = 0;
+  bool visible = false;
+  Vector2 min{}, max{};
+  /// Glyph page rectangle in texels (left, top, width, height); zero when
+  /// the layout has no font.
+  float uvLeft = 0, uvTop = 0, uvWidth = 0, uvHeight = 0;
+};
+
+/// Lays text out into per-character quads. The window backend lays out with
+/// the game's font (so the quads are exactly what it draws); without one,
+/// the fallback below gives a fixed, font-free layout with the same shape,
+/// so headless runs and tests see the same API.
+class TextLayout {
+ public:
+  virtual ~TextLayout() = default;
+  /// Replaces `out` with the quads of `utf8` at `fontSize` pixels, aligned in
+  /// a box `boxSize` wide and high (lines centred vertically).
+  virtual void Layout(const std::string& utf8, float fontSize, UiText::Align align, Vector2 boxSize,
+                      std::vector<GlyphQuad>& out) const;
+  /// Changes whenever earlier layouts went stale (the window's scale
+  /// changed); labels re-lay themselves then.
+  virtual int revision() const { return 0; }
+
+ protected:
+  /// Advance, glyph box and line height for one code point at `fontSize`;
+  /// the fallback uses fixed proportions of the size.
+  struct Metrics {
+    float advance = 0;
+    Vector2 min{}, max{};  // relative to the pen on the baseline, y up
+    float uvLeft = 0, uvTop = 0, uvWidth = 0, uvHeight = 0;
+  };
+  virtual Metrics GlyphMetrics(char32_t codepoint, float fontSize) const;
+  virtual float LineSpacing(float fontSize) const { return fontSize * 1.2f; }
+  virtual float Kerning(char32_t, char32_t, float) const { return 0; }
+};
+
+/// Replaces `out` with the corners of every quad, four a character (bottom
+/// left, top left, top right, bottom right): the vertices a label is drawn
+/// from before any effect moves them.
+void GlyphCorners(const std::vector<GlyphQuad>& glyphs, std::vector<Vector3>& out);
+
+/// UTF-8 to code points; malformed bytes become U+FFFD.
+std::u32string DecodeUtf8(const std::string& utf8);
+
+}  // namespace eggfall

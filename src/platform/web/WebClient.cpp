@@ -1,0 +1,131 @@
+#include "platform/web/WebClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace eggfall {
+
+void WebRequest::Complete(long code, std::string body, std::string error) {
+  responseCode_ = code;
+  bytes_.assign(body.begin(), body.end());
+  body_ = std::move(body);
+  error_ = std::move(error);
+  done_ = true;
+}
+
+struct CurlWebClient::Transfer {
+  std::shared_ptr<WebRequest> request;
+  CURL* easy = nullptr;
+  std::string body;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* body = static_cast<std::string*>(user);
+  body->append(data, size * count);
+  return size * count;
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+}  // namespace
+
+CurlWebClient::CurlWebClient() {
+  GlobalInit();
+  multi_ = curl_multi_init();
+}
+
+CurlWebClient::~CurlWebClient() {
+  for (auto& t : transfers_) {
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+    curl_easy_cleanup(t->easy);
+    if (!t->request->isDone())
+      t->request->Complete(0, "", "request abandoned at exit");
+  }
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
+  auto request = std::make_shared<WebRequest>(url);
+  auto t = std::make_unique<Transfer>();
+  t->request = request;
+  t->easy = curl_easy_init();
+  if (!t->easy) {
+    request->Complete(0, "", "cannot create a web request");
+    return request;
+  }
+  curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(t->easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(t->easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(t->easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(t->easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, 120L);
+  curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(t->easy, CURLOPT_USERAGENT, "eggfall/" EGGFALL_VERSION);
+  curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Append);
+  curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, &t->body);
+  curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t.get());
+  curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
+  transfers_.push_back(std::move(t));
+  return request;
+}
+
+void CurlWebClient::Poll() {
+  if (transfers_.empty())
+    return;
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+    if (msg->msg != CURLMSG_DONE)
+      continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    long code = 0;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
+    std::string error;
+    if (msg->data.result != CURLE_OK)
+      error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
+    t->request->Complete(code, std::move(t->body), std::move(error));
+    curl_multi_remove_handle(multi, t->easy);
+    curl_easy_cleanup(t->easy);
+    t->easy = nullptr;
+  }
+  std::erase_if(transfers_, [](const auto& t) { return t->easy == nullptr; });
+}
+
+void CurlWebClient::Drain(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  while (!transfers_.empty() && std::chrono::steady_clock::now() < deadline) {
+    Poll();
+    if (transfers_.empty())
+      break;
+    int fds = 0;
+    curl_multi_poll(multi, nullptr, 0, 20, &fds);
+  }
+  for (auto& t : transfers_) {
+    curl_multi_remove_handle(multi, t->easy);
+    curl_easy_cleanup(t->easy);
+    t->request->Complete(0, "", "request still running at quit; abandoned");
+  }
+  transfers_.clear();
+}
+
+int CurlWebClient::outstanding() const {
+  return static_cast<int>(transfers_.size());
+}
+
+}  // namespace eggfall

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/SceneSystem.h"
+#include "platform/core/WaitCondition.h"
+
+namespace eggfall {
+
+/// One HTTP GET. A routine waits for it with `co_await *request`; then the
+/// body is in `text` (and `bytes`), and `error` holds the transport's error
+/// text when the request failed (empty otherwise). An HTTP error status is
+/// not a transport error: its body is delivered and `responseCode` says it.
+class WebRequest final : public WaitCondition {
+ public:
+  explicit WebRequest(std::string url) : url_(std::move(url)) {}
+
+  const std::string& url() const { return url_; }
+  bool isDone() const { return done_; }
+  const std::string& text() const { return body_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const std::string& error() const { return error_; }
+  long responseCode() const { return responseCode_; }
+
+  bool KeepWaiting(const FrameTime&) override { return !done_; }
+
+  /// Called by the client when the transfer ends.
+  void Complete(long code, std::string body, std::string error);
+
+ private:
+  std::string url_;
+  bool done_ = false;
+  long responseCode_ = 0;
+  std::string body_;
+  std::vector<std::uint8_t> bytes_;
+  std::string error_;
+};
+
+/// Web requests. Requests run in the background of the main thread: the
+/// client advances them in `Poll` (once per frame, through its scene system)
+/// and never blocks a frame. The client keeps each request alive until it
+/// completes, so a routine that is stopped mid-wait does not cancel the
+/// transfer (a score upload started at quit still reaches the server).
+class WebClient {
+ public:
+  virtual ~WebClient() = default;
+  virtual std::shared_ptr<WebRequest> Get(const std::string& url) = 0;
+  /// Advances transfers and completes finished requests.
+  virtual void Poll() = 0;
+  /// Waits up to `seconds` of real time for outstanding transfers (used at
+  /// quit); what is still running then is abandoned with an error.
+  virtual void Drain(double seconds) = 0;
+  virtual int outstanding() const = 0;
+};
+
+/// libcurl behind `WebClient`: HTTP and HTTPS with the peer's certificate
+/// verified, redirects followed, a generous transfer timeout.
+class CurlWebClient final : public WebClient {
+ public:
+  CurlWebClient();
+  ~CurlWebClient() override;
+  CurlWebClient(const CurlWebClient&) = delete;
+  CurlWebClient& operator=(const CurlWebClient&) = delete;
+
+  std::shared_ptr<WebRequest> Get(const std::string& url) override;
+  void Poll() override;
+  void Drain(double seconds) override;
+  int outstanding() const override;
+
+ private:
+  struct Transfer;
+  void* multi_;
+  std::vector<std::unique_ptr<Transfer>> transfers_;
+};
+
+/// The scene system that polls a web client once per frame.
+class WebSystem final : public SceneSystem {
+ public:
+  explicit WebSystem(WebClient& client) : client_(client) {}
+  void Step(Scene&) override { client_.Poll(); }
+
+ private:
+  WebClient& client_;
+};
+
+}  // namespace eggfall
