@@ -5,19 +5,20 @@
 #include <string>
 
 #include "game/GameData.h"
+#include "platform/audio/RecordingAudioOutput.h"
+#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/core/FrameLoop.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/device/SystemDevice.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
-#include "platform/core/FrameLoop.h"
 #include "platform/render/FrostPass.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-#include "platform/ui/Pointer.h"
-#include "platform/audio/RecordingAudioOutput.h"
-#include "platform/core/Scene.h"
 #include "platform/storage/Settings.h"
-#include "platform/audio/SfmlAudioOutput.h"
-#include "platform/device/SystemDevice.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/web/WebClient.h"
@@ -82,6 +83,10 @@ int RunGame(const RunOptions& options) {
   RecordingAudioOutput silent;
   services.audio = &silent;
 
+  // The outside services' own screens (sign-in, ads, dialogs) sit over the
+  // game; the window draws them, and both loops step them.
+  OverlayStack overlays;
+
   // The window, when there is one: its mouse (unless the bot plays), its
   // sound and its font replace the headless ones.
   AssetRegistry assets(settings.assetsDir, log, AssetRegistry::DefaultStrict());
@@ -94,6 +99,7 @@ int RunGame(const RunOptions& options) {
     window.frames = options.frames;
     window.screenshotPath = options.screenshot;
     window.frost = ReadFrost;
+    window.overlays = &overlays;
     if (!desktop.Open(window))
       return 2;
     if (!options.autoplay)
@@ -132,6 +138,7 @@ int RunGame(const RunOptions& options) {
       beforeFrame(sc);
       input.Update(pointer, layout, sc, device.screenSize());
     };
+    loop.afterFrame = [&](Scene&) { overlays.Step(loop.frameTime); };
     RunHeadless(scene, device, loop);
   } else {
     desktopWindow->SetBeforeFrame(beforeFrame);

@@ -10,7 +10,7 @@ class WebClient;
 class AudioOutput;
 class LocalNotifications;
 class AdsNetwork;
-class SocialNetwork;
+class SocialNetwork;  // platform/social/SocialNetwork.h
 class GameServicesClient;
 class TextLayout;
 

@@ -9,15 +9,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/device/SystemDevice.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/DesktopPointer.h"
 #include "platform/render/FrostPass.h"
-#include "platform/core/Log.h"
-#include "platform/core/Scene.h"
-#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/render/OverlayCanvas.h"
 #include "platform/render/SfmlRenderer.h"
 #include "platform/render/SfmlTextLayout.h"
-#include "platform/device/SystemDevice.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiLayout.h"
 
@@ -102,9 +104,75 @@ struct DesktopBackend::Impl {
           scene.AppFocus(true);
           break;
         default:
-          mouse.Handle(event);
+          if (!ToOverlay(event))
+            mouse.Handle(event);
           break;
       }
+    }
+  }
+
+  // Overlay positions are game pixels from the top left.
+  Vector2 ToOverlayPixels(float windowX, float windowY) const {
+    return {windowX - areaOrigin.x, windowY - areaOrigin.y};
+  }
+
+  // Gives the event to the topmost overlay when one is up; true when taken.
+  bool ToOverlay(const sf::Event& event) {
+    Overlay* top = options.overlays ? options.overlays->Top() : nullptr;
+    if (!top)
+      return false;
+    switch (event.type) {
+      case sf::Event::MouseButtonPressed:
+        if (event.mouseButton.button == sf::Mouse::Left) {
+          // The game lets go of a drag the overlay interrupts.
+          mouse.ReleaseIfHeld();
+          top->PointerDown(ToOverlayPixels(static_cast<float>(event.mouseButton.x),
+                                           static_cast<float>(event.mouseButton.y)));
+        }
+        return true;
+      case sf::Event::MouseButtonReleased:
+        if (event.mouseButton.button == sf::Mouse::Left)
+          top->PointerUp(ToOverlayPixels(static_cast<float>(event.mouseButton.x),
+                                         static_cast<float>(event.mouseButton.y)));
+        mouse.ReleaseIfHeld();
+        return true;
+      case sf::Event::TouchBegan:
+        if (event.touch.finger == 0)
+          top->PointerDown(ToOverlayPixels(static_cast<float>(event.touch.x),
+                                           static_cast<float>(event.touch.y)));
+        return true;
+      case sf::Event::TouchEnded:
+        if (event.touch.finger == 0)
+          top->PointerUp(ToOverlayPixels(static_cast<float>(event.touch.x),
+                                         static_cast<float>(event.touch.y)));
+        return true;
+      case sf::Event::TextEntered:
+        // Control characters arrive as keys.
+        if (event.text.unicode >= 0x20 && event.text.unicode != 0x7f)
+          top->TextEntered(static_cast<char32_t>(event.text.unicode));
+        return true;
+      case sf::Event::KeyPressed:
+        switch (event.key.code) {
+          case sf::Keyboard::Enter:
+            top->KeyPressed(OverlayKey::Enter);
+            break;
+          case sf::Keyboard::Escape:
+            top->KeyPressed(OverlayKey::Escape);
+            break;
+          case sf::Keyboard::Backspace:
+            top->KeyPressed(OverlayKey::Backspace);
+            break;
+          case sf::Keyboard::Tab:
+            top->KeyPressed(OverlayKey::Tab);
+            break;
+          default:
+            break;
+        }
+        return true;
+      default:
+        // Moves still reach the pointer so it knows where it is when the
+        // overlay goes.
+        return false;
     }
   }
 
@@ -119,6 +187,11 @@ struct DesktopBackend::Impl {
     frost.Draw(world.getTexture(), frame, haveFrost ? &settings : nullptr);
     layout.Compute(scene, size);
     renderer->DrawUi(layout, frame);
+    if (options.overlays && options.overlays->AnyVisible()) {
+      frame.setView(frame.getDefaultView());
+      OverlayCanvas canvas(frame, assets, assets.Font(), size);
+      options.overlays->Draw(canvas);
+    }
     frame.display();
     window.clear(sf::Color(10, 10, 16));
     sf::Sprite picture(frame.getTexture());
@@ -215,6 +288,8 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
     // Clicks land on what the player saw in the last frame.
     m.input.Update(*scene.services().pointer, m.layout, scene, gameSize());
     scene.RunFrame(dt);
+    if (m.options.overlays)
+      m.options.overlays->Step(dt);
     if (m.audio)
       m.audio->Sync();
     if (m.options.afterFrame)

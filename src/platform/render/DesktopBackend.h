@@ -12,6 +12,7 @@ namespace eggfall {
 class AssetRegistry;
 class AudioOutput;
 class Log;
+class OverlayStack;
 class Pointer;
 class Scene;
 class SystemDevice;
@@ -43,6 +44,10 @@ class DesktopBackend {
     std::function<bool(const Scene&, FrostSettings&)> frost;
     /// Run the frost shader even when the frost amount is 0.
     bool frostAlwaysOn = false;
+    /// The outside services' screens (sign-in, ads, dialogs), stepped on the
+    /// wall clock, drawn over the game and given the pointer and keyboard
+    /// while one is up; null for none.
+    OverlayStack* overlays = nullptr;
   };
 
   DesktopBackend(Log& log, SystemDevice& device, AssetRegistry& assets);

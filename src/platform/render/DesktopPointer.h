@@ -22,6 +22,11 @@ class DesktopPointer final : public Pointer {
   /// The game picture's top-left corner and size, in window pixels.
   void SetArea(float left, float top, float width, float height);
   void Handle(const sf::Event& event);
+  /// Lets go of a press the game was holding (an overlay took the pointer).
+  void ReleaseIfHeld() {
+    if (state_.held())
+      state_.Release();
+  }
   /// Call once before each frame.
   void BeginFrame() { state_.BeginFrame(); }
   /// Window pixels to game pixels.
