@@ -27,3 +27,12 @@ Routine ServerManager::UpdateToServer(std::string userId, int score) {
 }
 
 }  // namespace eggfall
+
+namespace eggfall {
+
+Routine ServerManager::LogIn(std::string userId, std::string, std::string, std::string) {
+  log().Info("<Server> No game server client yet; " + userId + " is not logged in");
+  co_return;
+}
+
+}  // namespace eggfall

@@ -17,6 +17,11 @@ class ServerManager final : public ComponentBase<ServerManager> {
   /// The live instance, or null.
   static ServerManager* Instance;
 
+  /// The routine that logs the player in to the game server. The caller
+  /// (the social sign-in) starts it on its own component. Absent values are "".
+  Routine LogIn(std::string userId, std::string firstName, std::string lastName,
+                std::string email);
+
   /// The routine that uploads `score` as the player `userId`'s score. The
   /// caller starts it on its own component.
   Routine UpdateToServer(std::string userId, int score);
