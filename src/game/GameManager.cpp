@@ -4,10 +4,10 @@
 
 #include "game/GameData.h"
 #include "platform/audio/Audio.h"
-#include "platform/device/Device.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/device/Device.h"
 #include "platform/ui/UiWidgets.h"
 #include "playfield/Obstacle.h"
 #include "playfield/Spawner.h"
@@ -90,9 +90,13 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::OnFrame() {
+  RaiseHighscore();
+  ComboMeter();
+}
+
+void GameManager::RaiseHighscore() {
   if (gameData && score > gameData->highscore)
     gameData->highscore = score;
-  ComboMeter();
 }
 
 void GameManager::OnAppPause(bool paused) {
@@ -167,6 +171,10 @@ void GameManager::StartRun(int startScore) {
   for (GameObject* object : falling)
     object->SetActive(false);
 
+  // Anything of an earlier run's events ends before the reset, so what it
+  // puts back cannot land on this run's start values.
+  if (Spawner::Instance)
+    Spawner::Instance->ResetAllEvents();
   ResetVariables();
   if (startScore != 0)
     score = startScore;
@@ -210,6 +218,9 @@ void GameManager::ReturnFallingToPools() {
 }
 
 void GameManager::StopGame() {
+  // The catch that lands with the last trap counts toward the best before
+  // the lose screen shows it and the uploads send it.
+  RaiseHighscore();
   ReturnFallingToPools();
   started = false;
   if (player)
@@ -232,6 +243,7 @@ void GameManager::StopGame() {
 }
 
 void GameManager::StopGameWithoutLose() {
+  RaiseHighscore();
   ReturnFallingToPools();
   started = false;
   if (Spawner::Instance)
@@ -248,6 +260,9 @@ void GameManager::StopGameWithoutLose() {
 
 void GameManager::PauseGame() {
   started = false;
+  // A resume countdown still running would give time back behind the pause
+  // screen when it runs out; resuming starts it again.
+  SetCountdownUnscaledActive(false);
   if (UI_Manager::Instance)
     UI_Manager::Instance->ShowPauseUI();
   scene().SetTimeScale(0);

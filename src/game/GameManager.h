@@ -97,6 +97,8 @@ class GameManager final : public ComponentBase<GameManager> {
   void OnDestroyed() override;
 
   void StartRun(int startScore);
+  /// `gameData->highscore` = `score` when the run's score is higher.
+  void RaiseHighscore();
   void ReturnFallingToPools();
   void UploadHighscore();
   void SetCountdownUnscaledActive(bool active);

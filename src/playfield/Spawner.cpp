@@ -1,12 +1,13 @@
 #include "playfield/Spawner.h"
 
 #include <string>
+#include <utility>
 
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
@@ -189,6 +190,10 @@ bool Spawner::AnyEventRunning() const {
 }
 
 float Spawner::RandomRange(float min, float max) {
+  // Overlapping events can leave the limits either way round; the draw is
+  // between them all the same.
+  if (max < min)
+    std::swap(min, max);
   if (!(max > min))
     return min;
   return std::uniform_real_distribution<float>(min, max)(random_);

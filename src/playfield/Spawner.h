@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,8 +117,11 @@ class Spawner final : public ComponentBase<Spawner> {
   void DifficultyLevelsUpdate();
   /// Starts the event with this number; other numbers do nothing.
   void StartEvent(int type);
-  /// Clears the seven flags and hides the event display and effects. Stops
-  /// no routine and restores no value.
+  /// Clears the event state when a run starts or stops: announcements still
+  /// counting down never start, and events under way end at once, each
+  /// putting back what it saved at its start (the latest first), so nothing
+  /// of one run's events reaches the next. Then clears the seven flags and
+  /// hides the event display and effects.
   void ResetAllEvents();
   /// True while any of the seven events runs.
   bool AnyEventRunning() const;
@@ -162,9 +166,30 @@ class Spawner final : public ComponentBase<Spawner> {
   void OnDestroyed() override;
   void RemapReferences(const CloneMap&) override {}
 
+  void OnDisable() override;
+
   Routine SpawnObstacles();
   Routine SpawnEvents();
   Routine StartAfterCountdown(int type);
+
+  // An event under way: its effect routine and what ending it puts back.
+  // The routine runs `end` itself when its time is up; a run that stops
+  // first stops the routine and runs `end` in its place.
+  struct RunningEvent {
+    std::uint64_t token = 0;
+    RoutineId routine{};
+    std::function<void()> end;
+  };
+  /// Called by an effect routine once it has saved and set its values.
+  std::uint64_t BeginEvent(std::function<void()> end);
+  /// What ending the event now means changes as the routine goes on.
+  void SetEventEnd(std::uint64_t token, std::function<void()> end);
+  /// Runs the event's end and forgets the event.
+  void EndEvent(std::uint64_t token);
+  /// Starts an effect routine and ties it to the event it begins.
+  void StartEffect(Routine effect);
+  /// Ends every event under way and drops the pending announcements.
+  void EndEventsEarly();
 
   /// The frost fade, every frame (the frost overlay follows `frozen`).
   void FrostFade();
@@ -193,6 +218,10 @@ class Spawner final : public ComponentBase<Spawner> {
   Vector3 playerNormalScale_{0.7f, 0.7f, 1};
   Vector3 playerSmallScale_{0.4f, 0.4f, 1};
   RoutineId spawnRoutine_{}, eventRoutine_{};
+  std::vector<RunningEvent> runningEvents_;
+  // Announcement countdowns not yet run out.
+  std::vector<RoutineId> pendingStarts_;
+  std::uint64_t nextEventToken_ = 1;
   std::mt19937 random_{std::random_device{}()};
   std::vector<GameObject*> inFlight_;  // reused by ScaleAllObstacles
   // The most eggs and traps seen on the field at once (the quit log line).

@@ -25,13 +25,20 @@ Routine Spawner::GrowDownEffect() {
   PlaySound("GrowDown");
   if (PlayerController* pc = Catcher(player); pc && pc->growDownEffect)
     pc->growDownEffect->SetActive(true);
+  const auto event = BeginEvent([this] {
+    HideEventBar();
+    growDown = false;
+    if (growDownEffect)
+      growDownEffect->SetActive(false);
+    // The aura goes with its event; left up, it would stay where the
+    // catcher was, since it follows the catcher only while the flag is set.
+    if (PlayerController* pc = Catcher(player); pc && pc->growDownEffect)
+      pc->growDownEffect->SetActive(false);
+  });
 
   co_await BetterWaitForSeconds::Wait(growDownTime);
 
-  HideEventBar();
-  growDown = false;
-  if (growDownEffect)
-    growDownEffect->SetActive(false);
+  EndEvent(event);
 }
 
 void Spawner::GrowDown() {
@@ -73,16 +80,21 @@ Routine Spawner::LazynessEffect() {
   PlaySound("Lazyness");
   if (PlayerController* pc = Catcher(player); pc && pc->lazynessEffect)
     pc->lazynessEffect->SetActive(true);
+  const auto event = BeginEvent([this, savedPlayerSpeed] {
+    // The record outlives scene reloads, so it is still the one we slowed.
+    if (GameData* now = Data())
+      now->playerSpeed = savedPlayerSpeed;
+    lazyness = false;
+    HideEventBar();
+    if (lazynessEffect)
+      lazynessEffect->SetActive(false);
+    if (PlayerController* pc = Catcher(player); pc && pc->lazynessEffect)
+      pc->lazynessEffect->SetActive(false);
+  });
 
   co_await BetterWaitForSeconds::Wait(lazynessTime);
 
-  // The record outlives scene reloads, so it is still the one we slowed.
-  if (GameData* now = Data())
-    now->playerSpeed = savedPlayerSpeed;
-  lazyness = false;
-  HideEventBar();
-  if (lazynessEffect)
-    lazynessEffect->SetActive(false);
+  EndEvent(event);
 }
 
 Routine Spawner::DrunkyEffect() {
@@ -97,6 +109,17 @@ Routine Spawner::DrunkyEffect() {
   minSpeed /= 1.5f;
   maxSpeed = minSpeed;
   spawnTimer = spawnTimer > 0.3f ? 0.5f : spawnTimer * 1.5f;
+  const auto event = BeginEvent([this, savedMaxSpeed, savedSpawnTimer, savedTrapChance] {
+    ScaleAllObstacles(1.5f);
+    minSpeed *= 1.5f;
+    maxSpeed = savedMaxSpeed;
+    spawnTimer = savedSpawnTimer;
+    trapSpawnChance_ = savedTrapChance;
+    HideEventBar();
+    drunky = false;
+    if (drunkyEffect)
+      drunkyEffect->SetActive(false);
+  });
 
   co_await BetterWaitForSeconds::Wait(drunkyTime - 2);
   // The last two seconds release almost nothing new, so the field clears
@@ -104,20 +127,13 @@ Routine Spawner::DrunkyEffect() {
   spawnTimer = 2;
   co_await BetterWaitForSeconds::Wait(2);
 
-  ScaleAllObstacles(1.5f);
-  minSpeed *= 1.5f;
-  maxSpeed = savedMaxSpeed;
-  spawnTimer = savedSpawnTimer;
-  trapSpawnChance_ = savedTrapChance;
+  // Only an event that runs its course sobers up on the field.
   if (drunkyParticleBackEffect && player) {
     GameObject& fx = scene().Instantiate(*drunkyParticleBackEffect, player->transform().position(),
                                          gameObject().transform().rotation());
     fx.SetActive(true);
   }
-  HideEventBar();
-  drunky = false;
-  if (drunkyEffect)
-    drunkyEffect->SetActive(false);
+  EndEvent(event);
 }
 
 }  // namespace eggfall

@@ -1,7 +1,8 @@
 // The four events that change what falls: Frozen Eggs (with the frost
 // fade), Egg Frenzy, Bomb Rain and Bomb Strike. Each routine saves the spawn
 // values it changes at its own start and puts exactly those back at its end,
-// so overlapping events unwind in the order they end.
+// so overlapping events unwind in the order they end. The end is handed to
+// the spawner too, which runs it early when the run stops first.
 #include "platform/core/GameObject.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/FrostEffect.h"
@@ -40,16 +41,19 @@ Routine Spawner::FrozenEggEffect() {
   spawnTimer = spawnTimer > 0.5f ? 1.0f : spawnTimer * 2.2f;
   PlaySound("Freeze");
   ShowEventBar("Freeze!", {158, 255, 255, 255});
+  const auto event = BeginEvent([this, savedMaxSpeed, savedSpawnTimer] {
+    ScaleAllObstacles(2.0f);
+    // Doubled back rather than restored: a band cannot have moved it meanwhile.
+    minSpeed *= 2.0f;
+    maxSpeed = savedMaxSpeed;
+    spawnTimer = savedSpawnTimer;
+    frozen = false;
+    HideEventBar();
+  });
 
   co_await BetterWaitForSeconds::Wait(freezeTime);
 
-  ScaleAllObstacles(2.0f);
-  // Doubled back rather than restored: a band cannot have moved it meanwhile.
-  minSpeed *= 2.0f;
-  maxSpeed = savedMaxSpeed;
-  spawnTimer = savedSpawnTimer;
-  frozen = false;
-  HideEventBar();
+  EndEvent(event);
 }
 
 void Spawner::FrostFade() {
@@ -81,14 +85,20 @@ Routine Spawner::FrenzyEggEffect() {
     eggFrenzyEffectLeft->SetActive(true);
   if (eggFrenzyEffectRight)
     eggFrenzyEffectRight->SetActive(true);
+  const auto event = BeginEvent([this, saved] {
+    saved.Restore(*this);
+    HideEventBar();
+    frenzy = false;
+  });
 
   co_await BetterWaitForSeconds::Wait(frenzyTime);
 
   saved.Restore(*this);
   HideEventBar();
   // The eggs of the flood are still falling: they keep scoring double.
+  SetEventEnd(event, [this] { frenzy = false; });
   co_await BetterWaitForSeconds::Wait(2.5f);
-  frenzy = false;
+  EndEvent(event);
 }
 
 Routine Spawner::BombRainEffect() {
@@ -100,14 +110,17 @@ Routine Spawner::BombRainEffect() {
   trapSpawnChance_ = 0;
   ShowEventBar("Bomb Rain!", {0, 0, 0, 255});
   PlaySound("BombRain");
+  const auto event = BeginEvent([this, saved] {
+    saved.Restore(*this);
+    bombRain = false;
+    if (bombRainEffect)
+      bombRainEffect->SetActive(false);
+    HideEventBar();
+  });
 
   co_await BetterWaitForSeconds::Wait(bombRainTime);
 
-  saved.Restore(*this);
-  bombRain = false;
-  if (bombRainEffect)
-    bombRainEffect->SetActive(false);
-  HideEventBar();
+  EndEvent(event);
 }
 
 Routine Spawner::BombStrikeEffect() {
@@ -118,14 +131,17 @@ Routine Spawner::BombStrikeEffect() {
   trapSpawnChance_ = 0;
   ShowEventBar("Bomb Strike!", {0, 0, 0, 255});
   PlaySound("BombStrike");
+  const auto event = BeginEvent([this, saved] {
+    saved.Restore(*this);
+    bombStrike = false;
+    if (bombStrikeEffect)
+      bombStrikeEffect->SetActive(false);
+    HideEventBar();
+  });
 
   co_await BetterWaitForSeconds::Wait(bombStrikeTime);
 
-  saved.Restore(*this);
-  bombStrike = false;
-  if (bombStrikeEffect)
-    bombStrikeEffect->SetActive(false);
-  HideEventBar();
+  EndEvent(event);
 }
 
 }  // namespace eggfall

@@ -1,15 +1,17 @@
 // The event scheduler: the draw every 20 to 50 seconds, the announcements
 // with their three-second countdown, StartEvent and ResetAllEvents.
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CameraShake.h"
-#include "platform/device/Device.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/device/Device.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraShake.h"
 #include "platform/ui/UiWidgets.h"
 #include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
@@ -86,7 +88,7 @@ void Spawner::DropSpecialEgg(GameObject* prefab) {
 }
 
 void Spawner::Announce(int type, const char* text, Color color, GameObject* effect, bool swing) {
-  StartRoutine(StartAfterCountdown(type));
+  pendingStarts_.push_back(StartRoutine(StartAfterCountdown(type)));
   if (eventNameText) {
     eventNameText->text = text;
     eventNameText->color = color;
@@ -103,31 +105,87 @@ void Spawner::Announce(int type, const char* text, Color color, GameObject* effe
 
 Routine Spawner::StartAfterCountdown(int type) {
   co_await BetterWaitForSeconds::Wait(3.0f);
+  // Countdowns all last the same, so they run out in the order they began.
+  if (!pendingStarts_.empty())
+    pendingStarts_.erase(pendingStarts_.begin());
   StartEvent(type);
+}
+
+void Spawner::StartEffect(Routine effect) {
+  const std::size_t before = runningEvents_.size();
+  const RoutineId id = StartRoutine(std::move(effect));
+  // The routine's first step, run inside StartRoutine, began its event.
+  if (runningEvents_.size() > before)
+    runningEvents_.back().routine = id;
+}
+
+std::uint64_t Spawner::BeginEvent(std::function<void()> end) {
+  const std::uint64_t token = nextEventToken_++;
+  runningEvents_.push_back({token, {}, std::move(end)});
+  return token;
+}
+
+void Spawner::SetEventEnd(std::uint64_t token, std::function<void()> end) {
+  for (RunningEvent& e : runningEvents_)
+    if (e.token == token)
+      e.end = std::move(end);
+}
+
+void Spawner::EndEvent(std::uint64_t token) {
+  auto it = std::find_if(runningEvents_.begin(), runningEvents_.end(),
+                         [token](const RunningEvent& e) { return e.token == token; });
+  if (it == runningEvents_.end())
+    return;
+  std::function<void()> end = std::move(it->end);
+  runningEvents_.erase(it);
+  if (end)
+    end();
+}
+
+void Spawner::EndEventsEarly() {
+  for (RoutineId id : pendingStarts_)
+    StopRoutine(id);
+  pendingStarts_.clear();
+  // The latest first: each event saved what the ones before it had set, so
+  // unwinding in reverse leaves the values from before the first.
+  while (!runningEvents_.empty()) {
+    RunningEvent last = std::move(runningEvents_.back());
+    runningEvents_.pop_back();
+    StopRoutine(last.routine);
+    if (last.end)
+      last.end();
+  }
+}
+
+void Spawner::OnDisable() {
+  // The scene stops a deactivated component's routines; their ends would
+  // only act on values nobody runs with any more.
+  runningEvents_.clear();
+  pendingStarts_.clear();
 }
 
 void Spawner::StartEvent(int type) {
   switch (type) {
     case FROZEN_EGGS:
-      StartRoutine(FrozenEggEffect());
+      StartEffect(FrozenEggEffect());
       log().Info("Event is starting => Frozen Eggs");
       break;
     case EGG_FRENZY:
-      StartRoutine(FrenzyEggEffect());
+      StartEffect(FrenzyEggEffect());
       log().Info("Event is starting => Egg Frenzy");
       break;
     case BOMB_RAIN:
-      StartRoutine(BombRainEffect());
+      StartEffect(BombRainEffect());
       Shake(5, 15);
       Vibrate();
       log().Info("Event is starting => Bomb Rain");
       break;
     case GROW_DOWN:
-      StartRoutine(GrowDownEffect());
+      StartEffect(GrowDownEffect());
       log().Info("Event is starting => Grow Down");
       break;
     case LAZYNESS:
-      StartRoutine(LazynessEffect());
+      StartEffect(LazynessEffect());
       log().Info("Event is starting => Lazyness");
       break;
     case DRUNKY:
@@ -136,12 +194,12 @@ void Spawner::StartEvent(int type) {
                                              gameObject().transform().rotation());
         fx.SetActive(true);
       }
-      StartRoutine(DrunkyEffect());
+      StartEffect(DrunkyEffect());
       SetTextEffects(TextEffect::EffectType::WOBBLE);
       log().Info("Event is starting => Drunky");
       break;
     case BOMB_STRIKE:
-      StartRoutine(BombStrikeEffect());
+      StartEffect(BombStrikeEffect());
       Shake(7.5f, 17.5f);
       Vibrate();
       log().Info("Event is starting => Bomb Strike");
@@ -152,6 +210,7 @@ void Spawner::StartEvent(int type) {
 }
 
 void Spawner::ResetAllEvents() {
+  EndEventsEarly();
   frozen = frenzy = bombRain = bombStrike = drunky = lazyness = growDown = false;
   SetActive(eventBar, false);
   SetActive(eventCountdown, false);

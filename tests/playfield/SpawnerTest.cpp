@@ -273,9 +273,10 @@ TEST(EventDraw, UnknownEventNumbersDoNothing) {
   EXPECT_FALSE(w.spawner->AnyEventRunning());
 }
 
-TEST(EventDraw, ResetClearsFlagsAndHidesTheDisplayButRunningRoutinesStillRestore) {
+TEST(EventDraw, ResetEndsRunningEventsAtOnceAndTheirValuesGoBack) {
   PlayfieldWorld w;
   w.spawner->spawnTimer = 0.45f;
+  w.spawner->SetTrapSpawnChance(7);
   w.spawner->StartEvent(Spawner::BOMB_RAIN);
   w.spawner->bombRainEffect->SetActive(true);
   EXPECT_FLOAT_EQ(w.spawner->spawnTimer, 0.3f);
@@ -283,9 +284,11 @@ TEST(EventDraw, ResetClearsFlagsAndHidesTheDisplayButRunningRoutinesStillRestore
   EXPECT_FALSE(w.spawner->AnyEventRunning());
   EXPECT_FALSE(w.spawner->eventBar->activeSelf());
   EXPECT_FALSE(w.spawner->bombRainEffect->activeSelf());
+  EXPECT_FLOAT_EQ(w.spawner->spawnTimer, 0.45f) << "put back at once";
+  EXPECT_EQ(w.spawner->trapSpawnChance(), 7);
   w.spawner->spawnTimer = 1;  // a new run's reset
   w.RunSeconds(10.1f);
-  EXPECT_FLOAT_EQ(w.spawner->spawnTimer, 0.45f);
+  EXPECT_FLOAT_EQ(w.spawner->spawnTimer, 1) << "the ended event writes nothing later";
 }
 
 TEST(Waits, PausedGameHoldsTheEventDrawAndTheCountdown) {
