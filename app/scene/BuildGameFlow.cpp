@@ -9,6 +9,7 @@
 #include "scene/SceneRefs.h"
 #include "server/ServerManager.h"
 #include "services/AdManager.h"
+#include "services/FacebookAnalytics.h"
 #include "services/FacebookManager.h"
 #include "services/PlayService.h"
 
@@ -25,6 +26,7 @@ void BuildGameFlow(Scene& scene, SceneRefs& refs) {
   refs.gameManager = &game;
 
   scene.CreateObject("FacebookManager").AddComponent<FacebookManager>();
+  scene.CreateObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
   scene.CreateObject("ServerManager").AddComponent<ServerManager>();
   scene.CreateObject("AdManager").AddComponent<AdManager>();
   scene.CreateObject("PlayService").AddComponent<PlayService>();

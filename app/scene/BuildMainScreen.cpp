@@ -12,6 +12,7 @@
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
+#include "services/FacebookManager.h"
 #include "services/PlayService.h"
 
 namespace eggfall {
@@ -85,11 +86,30 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
     if (PlayService::Instance)
       PlayService::Instance->SignIn();
   }));
-  // Link sharing needs the social sign-in, which this build does not have
-  // yet: the control is there, greyed out.
+  // Sharing needs the social sign-in: signed out, the control asks for it
+  // first, and a second press shares.
   UiButton& share = Button(scene, "ShareButton", main, "button_round", "icon_share", "",
                            {0.5f, 0.5f}, {2 * step, y}, {160, 160});
-  share.interactable = false;
+  share.onClick.push_back(WithClick([] {
+    if (FacebookManager* social = FacebookManager::Instance) {
+      if (social->AmILoggedIn)
+        social->Share();
+      else
+        social->LogIn(true);
+    }
+  }));
+
+  // The social sign-in, top centre (the round sign-in above is the game
+  // services'). It greys out once the player is signed in.
+  UiButton& socialSignIn = Button(scene, "SocialSignInButton", main, "button_blue", "icon_user",
+                                  "SIGN IN", {0.5f, 1}, {0, -110}, {420, 120});
+  socialSignIn.onClick.push_back(WithClick([] {
+    if (FacebookManager::Instance)
+      FacebookManager::Instance->LogIn(true);
+  }));
+  if (GameObject* identity = scene.Find("FacebookManager"))
+    if (auto* social = identity->GetComponent<FacebookManager>())
+      social->loginButton = &socialSignIn;
 
   // The sound switch, top right.
   UiButton& sound = Button(scene, "SoundButton", main, "button_sound_on", "", "", {1, 1},

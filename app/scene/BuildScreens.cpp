@@ -8,7 +8,8 @@
 //             head-start screen; Leaderboard -> UI_Manager.ShowMainLeaderboard;
 //             Achievements -> GameManager.ShowAchievements; Games ->
 //             GameManager.ShowLeaderboard; Sign in -> PlayService.SignIn;
-//             Share -> FacebookManager.Share (shown once it exists); Sound ->
+//             Share -> FacebookManager.Share (signed out: LogIn(true));
+//             Social sign-in -> FacebookManager.LogIn(true); Sound ->
 //             VolumeSettings.SetSoundOnClick.
 //   game:     Pause -> GameManager.PauseGame.
 //   pause:    Resume -> closes the pause screen, GameManager.ContinueGame;

@@ -27,6 +27,12 @@ void ScriptedSocialNetwork::FailGraph(std::string pathPrefix, std::string error,
   AnswerGraph(std::move(pathPrefix), std::move(result), frames);
 }
 
+void ScriptedSocialNetwork::Relaunch() {
+  initialized_ = false;
+  hideApp_.clear();
+  completions_ = SocialCompletions();
+}
+
 void ScriptedSocialNetwork::NotifyGameShown(bool isGameShown) {
   hideAppCalls.push_back(isGameShown);
   // A handler may call Init (and so add a handler): walk a copy.

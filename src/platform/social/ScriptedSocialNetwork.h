@@ -67,6 +67,9 @@ class ScriptedSocialNetwork final : public SocialNetwork {
   void SignInAlready(SocialAccessToken token) { token_ = std::move(token); }
   /// Signs out (the token expired or was revoked).
   void SignOut() { token_.reset(); }
+  /// A new start of the app: not initialised, no hide-app handlers, nothing
+  /// pending; the token stays, as the device keeps it between starts.
+  void Relaunch();
   /// Calls every hide-app handler given to `Init`, as the SDK's screens do.
   void NotifyGameShown(bool isGameShown);
 

@@ -1,0 +1,158 @@
+// Sharing, invitations and app activations through the scriptable SDK.
+#include <gtest/gtest.h>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/social/ScriptedSocialNetwork.h"
+#include "services/FacebookAnalytics.h"
+#include "services/FacebookManager.h"
+#include "support/TestWorld.h"
+
+namespace eggfall {
+namespace {
+
+using Dialog = ScriptedSocialNetwork::DialogOutcome;
+
+struct FacebookSharingTest : ::testing::Test {
+  test::TestWorld world;
+  GameData record = GameData::ProjectDefaults();
+  ScriptedSocialNetwork sdk;
+  int analytics = 0;
+
+  FacebookSharingTest() { world.services.social = &sdk; }
+
+  std::unique_ptr<Scene> Make() {
+    auto scene = world.MakeScene([&](Scene& s) {
+      s.CreateObject("GameManager").AddComponent<GameManager>().gameData = &record;
+      s.CreateObject("FacebookManager").AddComponent<FacebookManager>();
+      for (int i = 0; i < analytics; ++i)
+        s.CreateObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
+    });
+    scene->AddSystem(std::make_unique<SocialSystem>(sdk.completions()));
+    return scene;
+  }
+  FacebookManager& fb() { return *FacebookManager::Instance; }
+  void SignIn(Scene& scene, std::vector<std::string> granted) {
+    sdk.grantedToken = {"42", std::move(granted)};
+    world.Run(scene, 40);
+    fb().LogIn(true);
+    world.Run(scene, 5);
+    ASSERT_TRUE(fb().AmILoggedIn);
+  }
+};
+
+TEST_F(FacebookSharingTest, SignedOutSharingAndRequestsAreRefusedWithoutADialog) {
+  auto scene = Make();
+  world.Run(*scene, 40);
+  fb().Share();
+  fb().SendAppRequest("Come and play");
+  world.Run(*scene, 5);
+  EXPECT_TRUE(world.log.Contains(LogLevel::Error, "<facebook> LOGIN Required For LINK Sharing"));
+  EXPECT_TRUE(
+      world.log.Contains(LogLevel::Error, "<facebook> LOGIN Required For Sending App Requests"));
+  EXPECT_TRUE(sdk.shares.empty());
+  EXPECT_TRUE(sdk.appRequests.empty());
+  EXPECT_TRUE(sdk.hideAppCalls.empty()) << "no screen covered the game";
+}
+
+TEST_F(FacebookSharingTest, FriendsNeedTheirPermissionEvenWhenSignedIn) {
+  auto scene = Make();
+  SignIn(*scene, {"public_profile", "email"});
+  fb().ReqInvitableFriends(25);
+  EXPECT_TRUE(world.log.Contains(LogLevel::Error, "<facebook> USER FIRENDS : Permission Required"));
+  EXPECT_EQ(sdk.CallCount("Graph /me/invitable_friends"), 0);
+}
+
+TEST_F(FacebookSharingTest, FriendsRequestSendsTheLimitAndLogsTheRawReply) {
+  sdk.friends = nlohmann::json::array({{{"id", "f1"}, {"name", "Bo"}}});
+  auto scene = Make();
+  SignIn(*scene, {"public_profile", "user_friends"});
+  fb().ReqInvitableFriends(25);
+  EXPECT_TRUE(world.log.Contains(LogLevel::Info, "REQUESTING....."));
+  EXPECT_EQ(sdk.graphPaths.back(), "/me/invitable_friends?limit=25");
+  world.Run(*scene, 2);
+  EXPECT_TRUE(world.log.Contains(LogLevel::Info, R"({"data":[{"id":"f1","name":"Bo"}]})"));
+}
+
+TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndOnlySuccessIsLogged) {
+  world.settings.shareContentUrl = "https://eggfall.test/page";
+  world.settings.sharePictureUrl = "https://eggfall.test/pic.jpg";
+  auto scene = Make();
+  SignIn(*scene, {"public_profile"});
+  fb().Share();
+  world.Run(*scene, 2);
+  ASSERT_EQ(sdk.shares.size(), 1u);
+  EXPECT_EQ(sdk.shares[0].contentUrl, "https://eggfall.test/page");
+  EXPECT_EQ(sdk.shares[0].title, "X Game");
+  EXPECT_EQ(sdk.shares[0].description, "X Description");
+  EXPECT_EQ(sdk.shares[0].photoUrl, "https://eggfall.test/pic.jpg");
+  EXPECT_EQ(world.log.Count("<facebook> Link Shared"), 1);
+
+  sdk.shareOutcome = Dialog::Error;
+  world.log.Clear();
+  fb().Share();
+  world.Run(*scene, 2);
+  EXPECT_EQ(sdk.shares.size(), 2u);
+  EXPECT_TRUE(world.log.entries().empty()) << world.log.entries().front().text;
+}
+
+TEST_F(FacebookSharingTest, AppRequestLogsTheRawReply) {
+  auto scene = Make();
+  SignIn(*scene, {"public_profile"});
+  fb().SendAppRequest("Catch eggs with me");
+  world.Run(*scene, 2);
+  EXPECT_EQ(sdk.appRequests, std::vector<std::string>{"Catch eggs with me"});
+  EXPECT_TRUE(world.log.Contains(LogLevel::Info, R"({"request":"1","to":[]})"));
+}
+
+TEST_F(FacebookSharingTest, SdkScreensStopGameTimeAndUncoveringAlwaysGivesOne) {
+  analytics = 1;
+  auto scene = Make();
+  world.Run(*scene, 2);
+  EXPECT_EQ(sdk.hideAppHandlers(), 2);  // the manager's (empty) and the reporter's
+  scene->SetTimeScale(0);               // a paused game
+  sdk.NotifyGameShown(false);
+  EXPECT_EQ(scene->timeScale(), 0);
+  sdk.NotifyGameShown(true);
+  EXPECT_EQ(scene->timeScale(), 1);
+
+  // A sign-in screen over a running game.
+  fb().LogIn(true);
+  sdk.loginFrames = 0;
+  world.Run(*scene, 1);
+  EXPECT_EQ(sdk.hideAppCalls, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(scene->timeScale(), 1);
+}
+
+TEST_F(FacebookSharingTest, EachReporterActivatesAtStartAndOnEveryReturn) {
+  analytics = 2;
+  auto scene = Make();
+  world.Run(*scene, 2);
+  // The manager and both reporters initialised; each completion activates.
+  EXPECT_EQ(sdk.CallCount("Init"), 3);
+  EXPECT_EQ(sdk.activations, 3);
+  EXPECT_EQ(sdk.appEvents.size(), 3u);
+  scene->AppPause(true);
+  EXPECT_EQ(sdk.activations, 3);
+  scene->AppPause(false);
+  EXPECT_EQ(sdk.activations, 5);
+  EXPECT_EQ(sdk.appEvents.size(), 5u);
+}
+
+TEST_F(FacebookSharingTest, ReporterLogsAFailedInitialisationOnceAndRetriesOnReturn) {
+  analytics = 1;
+  sdk.failingInits = 3;  // the manager's two and the reporter's one
+  auto scene = Make();
+  world.Run(*scene, 3);
+  EXPECT_EQ(world.log.Count("Failed to Initialize the Facebook SDK"), 1);
+  EXPECT_EQ(sdk.CallCount("Init"), 3);
+  scene->AppPause(false);
+  world.Run(*scene, 1);
+  EXPECT_EQ(sdk.CallCount("Init"), 4);
+  EXPECT_TRUE(sdk.IsInitialized());
+  EXPECT_EQ(world.log.Count("Failed to Initialize the Facebook SDK"), 1);
+}
+
+}  // namespace
+}  // namespace eggfall
