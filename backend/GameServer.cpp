@@ -1,9 +1,8 @@
 #include "backend/GameServer.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "backend/Identicon.h"
 #include "server/protocol/Actions.h"
@@ -15,27 +14,15 @@ namespace eggfall::backend {
 namespace {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-// What the handler learnt about the request, for the access-log line that
-// the HTTP layer writes after the answer (on the same thread).
-struct RequestNote {
-  Clock::time_point start;
-  std::string action;
-  std::string error;
-};
-thread_local RequestNote currentNote;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
-void Answer(httplib::Response& response, int status, const Json& body) {
-  response.status = status;
-  response.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
-}
-
-void Refuse(httplib::Response& response, int status, const std::string& message) {
-  currentNote.error = message;
-  Answer(response, status, Json{{"error", message}});
+HttpAnswer JsonAnswer(int status, const Json& body) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.contentType = kJsonType;
+  answer.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return answer;
 }
 
 Json RowJson(const RankedRow& row) {
@@ -59,19 +46,37 @@ Json NotificationJson(const Notification& n) {
               {"isDeletable", n.deletable}};
 }
 
-std::string RawQuery(const httplib::Request& request) {
-  std::size_t mark = request.target.find('?');
-  return mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
+bool IsWrite(Action action) {
+  return action == Action::Login || action == Action::UpdateScore ||
+         action == Action::NotificationSent || action == Action::NotificationClicked;
 }
 
-// The Host header if it looks like a host name and port, else the fallback.
-std::string PublicHost(const httplib::Request& request, const std::string& fallback) {
-  std::string host = request.get_header_value("Host");
-  bool plain = !host.empty() && host.size() <= 255 &&
-               std::all_of(host.begin(), host.end(), [](unsigned char c) {
-                 return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-               });
-  return plain ? host : fallback;
+// The picture of an id never changes for a build of the server, so a hash of
+// its bytes is a stable entity tag.
+std::string EntityTag(const std::string& bytes) {
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016zx\"", std::hash<std::string>{}(bytes));
+  return text;
+}
+
+// Whether an If-None-Match value names `tag` (weak comparison, or "*").
+bool NoneMatchHits(std::string_view value, const std::string& tag) {
+  while (!value.empty()) {
+    std::size_t comma = value.find(',');
+    std::string_view item = value.substr(0, comma);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+      item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+      item.remove_suffix(1);
+    if (item.starts_with("W/")) {
+      item.remove_prefix(2);
+    }
+    if (item == "*" || item == tag) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -82,173 +87,178 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       storage_(storage),
       log_(log),
       options_(std::move(options)),
-      http_(std::make_unique<httplib::Server>()) {
-  std::size_t threads = std::max<std::size_t>(options_.threads, 2);
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Answers are small single writes; without this, Nagle's algorithm meets the
-  // client's delayed ACK and every keep-alive answer waits ~40 ms.
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(10000);
-  http_->set_payload_max_length(4096);
-  http_->set_read_timeout(5, 0);
-  http_->set_write_timeout(5, 0);
-  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    currentNote = RequestNote{Clock::now(), {}, {}};
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    Handle(request, response);
-  });
-  http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-    if (!log_.enabled()) {
-      return;
-    }
-    Json entry{{"remote", request.remote_addr},
-               {"method", request.method},
-               {"path", request.path},
-               {"status", response.status}};
-    if (currentNote.start != Clock::time_point{}) {
-      entry["us"] =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - currentNote.start)
-              .count();
-    }
-    if (!currentNote.action.empty()) {
-      entry["action"] = currentNote.action;
-    }
-    if (!currentNote.error.empty()) {
-      entry["error"] = currentNote.error;
-    }
-    log_.Write(std::move(entry));
-    currentNote = RequestNote{};
-  });
+      writes_(options_.writeRate, options_.writeBurst) {
+  HttpLimits limits = options_.limits;
+  limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
+  http_ = std::make_unique<HttpServer>(
+      limits, [this](const HttpRequest& request) { return Handle(request); }, log_);
 }
 
 GameServer::~GameServer() = default;
 
 int GameServer::Bind() {
-  if (options_.port == 0) {
-    return http_->bind_to_any_port(options_.host);
+  int port = http_->Bind(options_.host, options_.port);
+  if (port > 0 && options_.publicUrl.empty()) {
+    bool v6 = options_.host.find(':') != std::string::npos;
+    options_.publicUrl =
+        "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port);
   }
-  return http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  while (!options_.publicUrl.empty() && options_.publicUrl.back() == '/') {
+    options_.publicUrl.pop_back();
+  }
+  return port;
 }
 
 bool GameServer::Serve() {
-  return http_->listen_after_bind();
+  return http_->Serve();
 }
 
 void GameServer::Stop() {
-  http_->stop();
+  http_->Stop();
 }
 
-void GameServer::Handle(const httplib::Request& request, httplib::Response& response) {
-  try {
-    if (auto script = FindScript(request.path)) {
-      VerifiedRequest verified = VerifyRequest(*script, RawQuery(request), options_.sharedKey);
-      if (verified.layout != nullptr) {
-        currentNote.action = std::string(verified.layout->name);
-      }
-      if (!verified.accepted()) {
-        Refuse(response, verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
-        return;
-      }
-      switch (verified.layout->action) {
-        case Action::Login: {
-          std::int32_t score =
-              leaderboard_.Login(verified.Value(kUserIdKey), verified.Value(kFirstNameKey),
-                                 verified.Value(kLastNameKey));
-          Answer(response, 200, Json{{"result", {{"score", score}}}});
-          return;
-        }
-        case Action::UpdateScore: {
-          std::int32_t best =
-              leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
-          Answer(response, 200, Json{{"result", {{"score", best}}}});
-          return;
-        }
-        case Action::GetAllScores: {
-          std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]),
-                                                    options_.pageLimit);
-          Json rows = Json::array();
-          for (const RankedRow& row :
-               leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit)) {
-            rows.push_back(RowJson(row));
-          }
-          Answer(response, 200, Json{{"result", std::move(rows)}});
-          return;
-        }
-        case Action::GetPersonalScore: {
-          auto row = leaderboard_.OwnLine(verified.Value(kUserIdKey));
-          if (!row) {
-            Refuse(response, 404, "unknown player");
-            return;
-          }
-          Answer(response, 200, Json{{"result", RowJson(*row)}});
-          return;
-        }
-        case Action::GetNotifications: {
-          Json list = Json::array();
-          for (const Notification& n : storage_.Notifications()) {
-            list.push_back(NotificationJson(n));
-          }
-          Answer(response, 200, Json{{"result", std::move(list)}});
-          return;
-        }
-        case Action::NotificationSent:
-        case Action::NotificationClicked: {
-          Report report;
-          report.kind = verified.layout->action == Action::NotificationSent ? ReportKind::Sent
-                                                                            : ReportKind::Clicked;
-          report.userId = verified.Value(kNotificationUserIdKey);
-          report.notificationId = verified.integers[0];
-          report.timeText = verified.Value(kTimeKey);
-          report.receivedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
-          storage_.AddReport(report);
-          Answer(response, 200, Json{{"result", "ok"}});
-          return;
-        }
-      }
+std::string GameServer::ClientOf(const HttpRequest& request) const {
+  if (std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(), request.remote) !=
+      options_.trustedProxies.end()) {
+    std::string_view real = request.Header("x-real-ip");
+    if (!real.empty() && real.size() <= 64) {
+      return std::string(real);
     }
+  }
+  return request.remote;
+}
 
+HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
+  auto script = FindScript(request.path);
+  VerifiedRequest verified = VerifyRequest(*script, request.query, options_.sharedKey);
+  std::string action = verified.layout != nullptr ? std::string(verified.layout->name) : "";
+  auto refuse = [&](int status, const std::string& message) {
+    HttpAnswer answer = ErrorAnswer(status, message);
+    answer.action = action;
+    return answer;
+  };
+  if (verified.layout != nullptr && IsWrite(verified.layout->action) &&
+      !writes_.Allow(ClientOf(request))) {
+    HttpAnswer answer = refuse(429, "too many requests");
+    answer.headers.emplace_back("Retry-After", "1");
+    return answer;
+  }
+  if (!verified.accepted()) {
+    return refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
+  }
+  auto answered = [&](const Json& body) {
+    HttpAnswer answer = JsonAnswer(200, body);
+    answer.action = action;
+    return answer;
+  };
+  switch (verified.layout->action) {
+    case Action::Login: {
+      std::int32_t score = leaderboard_.Login(
+          verified.Value(kUserIdKey), verified.Value(kFirstNameKey), verified.Value(kLastNameKey));
+      return answered(Json{{"result", {{"score", score}}}});
+    }
+    case Action::UpdateScore: {
+      std::int32_t best =
+          leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
+      return answered(Json{{"result", {{"score", best}}}});
+    }
+    case Action::GetAllScores: {
+      std::size_t limit =
+          std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]), options_.pageLimit);
+      Json rows = Json::array();
+      for (const RankedRow& row :
+           leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit)) {
+        rows.push_back(RowJson(row));
+      }
+      return answered(Json{{"result", std::move(rows)}});
+    }
+    case Action::GetPersonalScore: {
+      auto row = leaderboard_.OwnLine(verified.Value(kUserIdKey));
+      if (!row) {
+        return refuse(404, "unknown player");
+      }
+      return answered(Json{{"result", RowJson(*row)}});
+    }
+    case Action::GetNotifications: {
+      Json list = Json::array();
+      for (const Notification& n : storage_.Notifications()) {
+        list.push_back(NotificationJson(n));
+      }
+      return answered(Json{{"result", std::move(list)}});
+    }
+    case Action::NotificationSent:
+    case Action::NotificationClicked: {
+      Report report;
+      report.kind = verified.layout->action == Action::NotificationSent ? ReportKind::Sent
+                                                                        : ReportKind::Clicked;
+      report.userId = verified.Value(kNotificationUserIdKey);
+      report.notificationId = verified.integers[0];
+      report.timeText = verified.Value(kTimeKey);
+      report.receivedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+      storage_.AddReport(report);
+      return answered(Json{{"result", "ok"}});
+    }
+  }
+  return refuse(400, "unknown action");
+}
+
+HttpAnswer GameServer::Avatar(const HttpRequest& request, const std::string& id) {
+  std::string png = IdenticonPng(id);
+  std::string tag = EntityTag(png);
+  HttpAnswer answer;
+  answer.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", tag}};
+  std::string_view noneMatch = request.Header("if-none-match");
+  if (!noneMatch.empty() && NoneMatchHits(noneMatch, tag)) {
+    answer.status = 304;
+    return answer;
+  }
+  answer.contentType = "image/png";
+  answer.body = std::move(png);
+  return answer;
+}
+
+HttpAnswer GameServer::Handle(const HttpRequest& request) {
+  try {
+    if (FindScript(request.path)) {
+      return HandleScript(request);
+    }
     const std::string& path = request.path;
+    if (path == "/healthz") {
+      return JsonAnswer(200, Json{{"status", "ok"}});
+    }
     const std::string avatars = "/avatars/";
     if (path.starts_with(avatars) && path.ends_with(".png") && path.size() > avatars.size() + 4) {
       std::string id = path.substr(avatars.size(), path.size() - avatars.size() - 4);
       if (id.size() > 256 || !IsValidUtf8(id)) {
-        Refuse(response, 400, "bad player id");
-        return;
+        return ErrorAnswer(400, "bad player id");
       }
-      response.set_header("Cache-Control", "public, max-age=86400");
-      response.set_content(IdenticonPng(id), "image/png");
-      return;
+      return Avatar(request, id);
     }
     const std::string picture = "/picture";
     if (path.ends_with(picture) && path.size() >= 1 + picture.size() && path.front() == '/') {
       std::string id = path.substr(1, path.size() - 1 - picture.size());
       if (id.find('/') != std::string::npos || id.size() > 256 || !IsValidUtf8(id)) {
-        Refuse(response, 400, "bad player id");
-        return;
+        return ErrorAnswer(400, "bad player id");
       }
-      std::string url =
-          "http://" + PublicHost(request, options_.host) + "/avatars/" + PercentEncode(id) + ".png";
-      Answer(response, 200,
-             Json{{"data",
-                   {{"url", url},
-                    {"width", kIdenticonSize},
-                    {"height", kIdenticonSize},
-                    {"is_silhouette", false}}}});
-      return;
+      // The base comes from the operator, never from the request's Host.
+      std::string url = options_.publicUrl + "/avatars/" + PercentEncode(id) + ".png";
+      return JsonAnswer(200, Json{{"data",
+                                   {{"url", url},
+                                    {"width", kIdenticonSize},
+                                    {"height", kIdenticonSize},
+                                    {"is_silhouette", false}}}});
     }
-    Refuse(response, 404, "unknown path");
+    return ErrorAnswer(404, "unknown path");
   } catch (const StorageError& error) {
     log_.Event("error", "storage_failure",
-               {{"action", currentNote.action}, {"what", error.what()}});
-    Refuse(response, 500, "storage failure");
+               {{"path", request.path.substr(0, 64)}, {"what", error.what()}});
+    return ErrorAnswer(500, "storage failure");
   } catch (const std::exception& error) {
     log_.Event("error", "internal_failure",
-               {{"action", currentNote.action}, {"what", error.what()}});
-    Refuse(response, 500, "internal failure");
+               {{"path", request.path.substr(0, 64)}, {"what", error.what()}});
+    return ErrorAnswer(500, "internal failure");
   }
 }
 

@@ -3,16 +3,13 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/AccessLog.h"
+#include "backend/HttpServer.h"
 #include "backend/Leaderboard.h"
+#include "backend/RateLimiter.h"
 #include "backend/Storage.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace eggfall::backend {
 
@@ -20,8 +17,18 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0 picks a free port
   std::string sharedKey;
-  std::size_t threads = 64;     // each open keep-alive connection holds one
+  std::size_t threads = 64;     // worker threads for storage calls
   std::size_t pageLimit = 100;  // the most rows one leaderboard page returns
+  // Where players reach this server, for the picture URLs ("https://host");
+  // empty: "http://" and the listening address.
+  std::string publicUrl;
+  // Writes (login, updateScore, reports) per client: a bucket of `writeBurst`
+  // refilled at `writeRate` a second. 0 turns the limit off.
+  double writeRate = 5;
+  double writeBurst = 30;
+  // Peers (a TLS proxy in front) whose X-Real-IP names the client.
+  std::vector<std::string> trustedProxies;
+  HttpLimits limits;
 };
 
 // The game server over HTTP: the two scripts of the game's protocol, plus the
@@ -31,10 +38,11 @@ struct ServerOptions {
 // nothing. Storage failures give 500 and are logged.
 //
 // Other paths:
-//   /avatars/<id>.png  the player's identicon (90 by 90 PNG)
+//   /avatars/<id>.png  the player's identicon (90 by 90 PNG), with an ETag
 //   /<id>/picture      {"data": {"url": ".../avatars/<id>.png", ...}}, the
 //                      answer shape of the game's profile-picture lookup, so a
 //                      stand-in for the social network can point here.
+//   /healthz           {"status": "ok"} once the server serves
 class GameServer {
  public:
   GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& log, ServerOptions options);
@@ -47,13 +55,17 @@ class GameServer {
   void Stop();
 
  private:
-  void Handle(const httplib::Request& request, httplib::Response& response);
+  HttpAnswer Handle(const HttpRequest& request);
+  HttpAnswer HandleScript(const HttpRequest& request);
+  HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
+  std::string ClientOf(const HttpRequest& request) const;
 
   Leaderboard& leaderboard_;
   Storage& storage_;
   AccessLog& log_;
   ServerOptions options_;
-  std::unique_ptr<httplib::Server> http_;
+  RateLimiter writes_;
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace eggfall::backend

@@ -81,6 +81,49 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     }
     serverOptions.pageLimit = static_cast<std::size_t>(*limit);
   }
+  if (options.Has("--write-rate")) {
+    auto rate = IntegerOption(options, "--write-rate", err);
+    if (!rate || *rate < 0) {
+      err << "eggfall-server: --write-rate must be 0 (off) or a positive integer\n";
+      return 2;
+    }
+    serverOptions.writeRate = *rate;
+  }
+  if (options.Has("--write-burst")) {
+    auto burst = IntegerOption(options, "--write-burst", err);
+    if (!burst || *burst < 1) {
+      err << "eggfall-server: --write-burst must be a positive integer\n";
+      return 2;
+    }
+    serverOptions.writeBurst = *burst;
+  }
+  if (options.Has("--max-connections")) {
+    auto cap = IntegerOption(options, "--max-connections", err);
+    if (!cap || *cap < 1) {
+      err << "eggfall-server: --max-connections must be a positive integer\n";
+      return 2;
+    }
+    serverOptions.limits.maxConnections = static_cast<std::size_t>(*cap);
+  }
+  if (options.Has("--header-timeout")) {
+    auto seconds = IntegerOption(options, "--header-timeout", err);
+    if (!seconds || *seconds < 1) {
+      err << "eggfall-server: --header-timeout must be a positive number of seconds\n";
+      return 2;
+    }
+    serverOptions.limits.headerTimeout = std::chrono::seconds(*seconds);
+  }
+  if (options.Has("--idle-timeout")) {
+    auto seconds = IntegerOption(options, "--idle-timeout", err);
+    if (!seconds || *seconds < 1) {
+      err << "eggfall-server: --idle-timeout must be a positive number of seconds\n";
+      return 2;
+    }
+    serverOptions.limits.idleTimeout = std::chrono::seconds(*seconds);
+  }
+  if (auto url = options.Get("--public-url")) {
+    serverOptions.publicUrl = *url;
+  }
   auto key = LoadSharedKey(options, err);
   if (!key) {
     return 2;

@@ -22,8 +22,9 @@ namespace {
 TEST(Crash, SigkillMidLoadLosesNoAcknowledgedScore) {
   TempFolder folder;
   const std::string database = "sqlite:" + folder.path() + "/game.sqlite";
-  const std::vector<std::string> serve{"serve",  "--listen",     "127.0.0.1:0", "--database",
-                                       database, "--access-log", "off"};
+  const std::vector<std::string> serve{"serve",      "--listen",     "127.0.0.1:0",
+                                       "--database", database,       "--access-log",
+                                       "off",        "--write-rate", "0"};
   std::map<std::string, int> acknowledged;
   {
     ServerProcess server(serve, kTestKey);

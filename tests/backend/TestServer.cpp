@@ -41,6 +41,10 @@ ServerOptions WithTestDefaults(ServerOptions options) {
   if (options.threads == ServerOptions{}.threads) {
     options.threads = 16;
   }
+  // Tests send many writes from one address; those that test the limit set it.
+  if (options.writeRate == ServerOptions{}.writeRate) {
+    options.writeRate = 0;
+  }
   return options;
 }
 

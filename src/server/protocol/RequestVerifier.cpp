@@ -7,9 +7,23 @@
 namespace eggfall {
 namespace {
 
+// C0 and DEL, C1 (U+0080 to U+009F, UTF-8 C2 80 to C2 9F) and the line and
+// paragraph separators (U+2028, U+2029): texts stored here end up in
+// operators' terminals and in line-based tools, where these move the cursor,
+// switch modes or split a line. The text is already known to be UTF-8.
 bool HasControlCharacter(std::string_view text) {
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
+      return true;
+    }
+    auto next = [&](std::size_t k) {
+      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+    };
+    if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) {
+      return true;
+    }
+    if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) {
       return true;
     }
   }
