@@ -20,6 +20,20 @@ namespace eggfall {
 using uikit::Button;
 using uikit::WithClick;
 
+namespace {
+// The game-services screens need a signed-in player: signed out, their
+// buttons offer the sign-in instead of doing nothing.
+void GameServicesScreen(void (GameManager::*show)()) {
+  if (!PlayService::IsSignedIn()) {
+    if (PlayService::Instance)
+      PlayService::Instance->SignIn();
+    return;
+  }
+  if (GameManager::Instance)
+    (GameManager::Instance->*show)();
+}
+}  // namespace
+
 void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs) {
   GameObject& main = uikit::Panel(scene, "MainUI", &canvas, {255, 255, 255, 255}, "menu_back");
   ui.mainUI = &main;
@@ -70,16 +84,11 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   board.onClick.push_back(WithClick([&ui] { ui.ShowMainLeaderboard(); }));
   UiButton& achievements = Button(scene, "AchievementsButton", main, "button_round", "icon_star",
                                   "", {0.5f, 0.5f}, {-step, y}, {160, 160});
-  achievements.onClick.push_back(WithClick([] {
-    if (GameManager::Instance)
-      GameManager::Instance->ShowAchievements();
-  }));
+  achievements.onClick.push_back(
+      WithClick([] { GameServicesScreen(&GameManager::ShowAchievements); }));
   UiButton& games = Button(scene, "GamesLeaderboardButton", main, "button_round", "icon_games", "",
                            {0.5f, 0.5f}, {0, y}, {160, 160});
-  games.onClick.push_back(WithClick([] {
-    if (GameManager::Instance)
-      GameManager::Instance->ShowLeaderboard();
-  }));
+  games.onClick.push_back(WithClick([] { GameServicesScreen(&GameManager::ShowLeaderboard); }));
   UiButton& signIn = Button(scene, "SignInButton", main, "button_round", "icon_user", "",
                             {0.5f, 0.5f}, {step, y}, {160, 160});
   signIn.onClick.push_back(WithClick([] {

@@ -12,10 +12,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/device/SystemDevice.h"
+#include "platform/gameservices/DesktopGameServices.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
 #include "platform/render/FrostPass.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/Pointer.h"
@@ -26,6 +28,7 @@
 #include "playfield/Spawner.h"
 #include "scene/Autoplay.h"
 #include "scene/GameScene.h"
+#include "scene/GamesCatalog.h"
 
 namespace eggfall {
 
@@ -87,6 +90,13 @@ int RunGame(const RunOptions& options) {
   // game; the window draws them, and both loops step them.
   OverlayStack overlays;
 
+  // Game services: sign-in, scores and achievements kept in the data folder.
+  DesktopGameServices gameServices(
+      log, GamesCatalog(settings),
+      FileSystem::Join(device.persistentDataPath(), "gameservices.json"));
+  gameServices.AddScreensTo(overlays);
+  services.gameServices = &gameServices;
+
   // The window, when there is one: its mouse (unless the bot plays), its
   // sound and its font replace the headless ones.
   AssetRegistry assets(settings.assetsDir, log, AssetRegistry::DefaultStrict());
@@ -119,6 +129,7 @@ int RunGame(const RunOptions& options) {
   context.gameData = &gameData;
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.AddSystem(std::make_unique<WebSystem>(web));
+  scene.AddSystem(std::make_unique<GameServicesSystem>(gameServices));
   scene.Load();
   if (options.seed && Spawner::Instance)
     Spawner::Instance->Seed(*options.seed);

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CameraShake.h"
-#include "platform/device/Device.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/Physics2D.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/device/Device.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraShake.h"
 #include "platform/ui/UiWidgets.h"
 #include "playfield/ObjectPool.h"
 #include "playfield/Spawner.h"
@@ -74,10 +74,10 @@ void Obstacle::ScoreDisplayRefresh() {
     text->text = std::to_string(gm->score);
 }
 
-const char* const* Obstacle::AchievementFor(int score) {
+const std::string* Obstacle::AchievementFor(int score) {
   struct Window {
     int from, to;
-    const char* const* id;
+    const std::string* id;
   };
   static constexpr Window kWindows[] = {
       {100, 129, &GPGSIds::achievement_ordinary_egg},
@@ -94,7 +94,7 @@ const char* const* Obstacle::AchievementFor(int score) {
 }
 
 void Obstacle::CheckAchievements(int score) {
-  if (const char* const* id = AchievementFor(score))
+  if (const std::string* id = AchievementFor(score))
     PlayService::UnlockAchievement(*id);
 }
 

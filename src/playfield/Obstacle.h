@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/Component.h"
 #include "playfield/ObstacleType.h"
 
@@ -34,7 +36,7 @@ class Obstacle final : public ComponentBase<Obstacle> {
   /// The game-services identifier (a `GPGSIds` member) of the achievement
   /// whose score window, both ends included, holds `score`; null outside
   /// the six windows.
-  static const char* const* AchievementFor(int score);
+  static const std::string* AchievementFor(int score);
   /// Unlocks the achievement whose score window holds `score`, if any; again
   /// at every contact while the score stays inside the window.
   static void CheckAchievements(int score);

@@ -1,18 +1,30 @@
 #pragma once
 
+#include <string>
+
 namespace eggfall {
 
-/// The identifiers of the game-services leaderboard and achievements. They
-/// are issued by the game-services console for the published build; until
-/// then they stay empty and the reports they would address are not made.
+class Log;
+class Settings;
+
+/// The identifiers of the game-services leaderboard and achievements, as the
+/// game-services console issued them. They are build settings (the
+/// "games_*" keys of the settings file), read once when the game services
+/// start, and constant afterwards; until then they are empty and nothing is
+/// reported under them.
 struct GPGSIds {
-  static constexpr const char* leaderboard_high_score = "";
-  static constexpr const char* achievement_ordinary_egg = "";
-  static constexpr const char* achievement_nonordinary_egg = "";
-  static constexpr const char* achievement_pinky_egg = "";
-  static constexpr const char* achievement_purpy_egg = "";
-  static constexpr const char* achievement_goldy_egg = "";
-  static constexpr const char* achievement_mother_of_eggs = "";
+  static inline std::string leaderboard_high_score;
+  static inline std::string achievement_ordinary_egg;
+  static inline std::string achievement_nonordinary_egg;
+  static inline std::string achievement_pinky_egg;
+  static inline std::string achievement_purpy_egg;
+  static inline std::string achievement_goldy_egg;
+  static inline std::string achievement_mother_of_eggs;
+
+  /// Takes the identifiers from the settings. An identifier the console
+  /// could not have issued (empty, or not letters, digits and underscores)
+  /// is logged as a warning; it is still used, and the services refuse it.
+  static void Load(const Settings& settings, Log* log);
 };
 
 }  // namespace eggfall

@@ -1,60 +1,88 @@
 #include "services/PlayService.h"
 
-#include "platform/core/Log.h"
+#include <cstdint>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Services.h"
+#include "platform/gameservices/GameServicesClient.h"
+#include "services/GPGSIds.h"
 
 namespace eggfall {
 
 PlayService* PlayService::Instance = nullptr;
+GameServicesClient* PlayService::client_ = nullptr;
 
 void PlayService::OnCreate() {
   if (Instance == nullptr) {
     Instance = this;
+    if (services().settings)
+      GPGSIds::Load(*services().settings, services().log);
   } else if (Instance != this) {
     scene().Destroy(gameObject());
   }
 }
 
+void PlayService::OnFirstFrame() {
+  GameServicesClient* sdk = services().gameServices;
+  if (Instance != this || !sdk)
+    return;
+  const GameServicesConfig config;
+  sdk->InitializeInstance(config);
+  sdk->SetDebugLogging(true);
+  sdk->Activate();
+  client_ = sdk;
+}
+
 void PlayService::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  if (Instance != this)
+    return;
+  Instance = nullptr;
+  client_ = nullptr;
 }
 
 void PlayService::SignIn() {
-  log().Info("Game services sign-in is not available in this build");
+  if (client_)
+    client_->Authenticate([](bool) {});
 }
 
-// No game-services client exists yet, so nobody is ever signed in.
 bool PlayService::IsSignedIn() {
-  return false;
+  return client_ && client_->IsAuthenticated();
 }
 
 void PlayService::AddScoreToLeaderboard() {
   if (!IsSignedIn())
     return;
+  const GameManager* gm = GameManager::Instance;
+  if (!gm || !gm->gameData)
+    return;
+  client_->ReportScore(static_cast<std::int64_t>(gm->gameData->highscore),
+                       GPGSIds::leaderboard_high_score, [](bool) {});
 }
 
 void PlayService::UnlockAchievement(const std::string& id) {
-  (void)id;
   if (!IsSignedIn())
     return;
+  client_->ReportProgress(id, 100.0, [](bool) {});
 }
 
 void PlayService::IncrementAchievement(const std::string& id, int stepsToIncrement) {
-  (void)id;
-  (void)stepsToIncrement;
   if (!IsSignedIn())
     return;
+  client_->IncrementAchievement(id, stepsToIncrement, [](bool) {});
 }
 
 void PlayService::ShowLeaderboardUI() {
   if (!IsSignedIn())
     return;
+  client_->ShowLeaderboardUI();
 }
 
 void PlayService::ShowAchievementsUI() {
   if (!IsSignedIn())
     return;
+  client_->ShowAchievementsUI();
 }
 
 }  // namespace eggfall

@@ -6,25 +6,29 @@
 
 namespace eggfall {
 
-/// The game-services connection: the high-score leaderboard and the six score
-/// achievements. The static operations do nothing at all while the player is
-/// not signed in to game services.
-///
-/// The game has no game-services client yet, so the player is never signed
-/// in and every report is skipped; the operations keep their meaning for when
-/// one is.
+class GameServicesClient;
+
+/// The game-services connection: the high-score leaderboard and the six
+/// score achievements. It activates the game-services SDK before the first
+/// frame and offers the sign-in; the static operations do nothing at all
+/// (no call, no log entry) while the player is not signed in, and nothing
+/// is queued for later.
 class PlayService final : public ComponentBase<PlayService> {
  public:
-  /// The live instance, or null.
+  /// The live instance, or null. Only the instance itself sets it.
   static PlayService* Instance;
 
-  /// Asks game services to sign the player in.
+  /// Asks game services to sign the local player in; the outcome is the
+  /// SDK's to keep (`IsSignedIn`).
   void SignIn();
 
   /// True while the player is signed in to game services.
   static bool IsSignedIn();
-  /// Reports the stored high score to the leaderboard.
+  /// Reports the stored high score (`GameData.highscore`) to the
+  /// high-score leaderboard.
   static void AddScoreToLeaderboard();
+  /// Reports 100 per cent for the achievement, which unlocks it; an
+  /// unlocked one is reported again.
   static void UnlockAchievement(const std::string& id);
   static void IncrementAchievement(const std::string& id, int stepsToIncrement);
   static void ShowLeaderboardUI();
@@ -32,7 +36,12 @@ class PlayService final : public ComponentBase<PlayService> {
 
  private:
   void OnCreate() override;
+  void OnFirstFrame() override;
   void OnDestroyed() override;
+
+  // The activated SDK the static operations go through; set by the live
+  // instance's activation, cleared when it goes.
+  static GameServicesClient* client_;
 };
 
 }  // namespace eggfall

@@ -159,15 +159,15 @@ TEST_F(Contacts, OtherTagsAreIgnored) {
 }
 
 TEST(Achievements, WindowsIncludeBothEnds) {
-  const char* const* ordinary = &GPGSIds::achievement_ordinary_egg;
-  const char* const* nonordinary = &GPGSIds::achievement_nonordinary_egg;
-  const char* const* pinky = &GPGSIds::achievement_pinky_egg;
-  const char* const* purpy = &GPGSIds::achievement_purpy_egg;
-  const char* const* goldy = &GPGSIds::achievement_goldy_egg;
-  const char* const* mother = &GPGSIds::achievement_mother_of_eggs;
+  const std::string* ordinary = &GPGSIds::achievement_ordinary_egg;
+  const std::string* nonordinary = &GPGSIds::achievement_nonordinary_egg;
+  const std::string* pinky = &GPGSIds::achievement_pinky_egg;
+  const std::string* purpy = &GPGSIds::achievement_purpy_egg;
+  const std::string* goldy = &GPGSIds::achievement_goldy_egg;
+  const std::string* mother = &GPGSIds::achievement_mother_of_eggs;
   struct Case {
     int score;
-    const char* const* expected;
+    const std::string* expected;
   };
   const Case cases[] = {
       {99, nullptr},      {100, ordinary},    {129, ordinary}, {130, nullptr},  {499, nullptr},

@@ -1,0 +1,45 @@
+#include "services/GPGSIds.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/Log.h"
+#include "platform/storage/Settings.h"
+
+namespace eggfall {
+
+namespace {
+bool LooksIssued(const std::string& id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_';
+  });
+}
+}  // namespace
+
+void GPGSIds::Load(const Settings& settings, Log* log) {
+  const struct {
+    const char* key;
+    const std::string& value;
+    std::string& id;
+  } table[] = {
+      {"games_leaderboard_high_score", settings.gamesLeaderboardHighScore, leaderboard_high_score},
+      {"games_achievement_ordinary_egg", settings.gamesAchievementOrdinaryEgg,
+       achievement_ordinary_egg},
+      {"games_achievement_nonordinary_egg", settings.gamesAchievementNonordinaryEgg,
+       achievement_nonordinary_egg},
+      {"games_achievement_pinky_egg", settings.gamesAchievementPinkyEgg, achievement_pinky_egg},
+      {"games_achievement_purpy_egg", settings.gamesAchievementPurpyEgg, achievement_purpy_egg},
+      {"games_achievement_goldy_egg", settings.gamesAchievementGoldyEgg, achievement_goldy_egg},
+      {"games_achievement_mother_of_eggs", settings.gamesAchievementMotherOfEggs,
+       achievement_mother_of_eggs},
+  };
+  for (const auto& row : table) {
+    row.id = row.value;
+    if (log && !LooksIssued(row.value))
+      log->Warning(std::string("Setting ") + row.key +
+                   " is not a game-services id (letters, digits and underscores): '" + row.value +
+                   "'");
+  }
+}
+
+}  // namespace eggfall
