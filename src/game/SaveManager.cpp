@@ -1,14 +1,17 @@
 #include "game/SaveManager.h"
 
+#include <optional>
+#include <string>
+
 #include "game/GameData.h"
 #include "game/GameDataJson.h"
 #include "game/GameManager.h"
 #include "game/NrbfString.h"
-#include "platform/device/Device.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/device/Device.h"
+#include "platform/storage/FileSystem.h"
 
 namespace eggfall {
 
@@ -114,6 +117,24 @@ void SaveManager::SaveGameData() {
     return;
   const std::string path = SaveFilePath();
   std::string bytes = NrbfString::Write(GameDataJson::Write(*gameData));
+  if (auto error = RefusedAtLoad(bytes)) {
+    log().Error("Game data not saved, " + *error + "; the previous save is kept");
+    return;
+  }
+  if (keepUnreadable_) {
+    if (!FileSystem::FileExists(path)) {
+      keepUnreadable_ = false;
+    } else {
+      std::string keptAt;
+      if (auto error = FileSystem::KeepCopyBeside(path, "unreadable", kUnreadableCopies, keptAt)) {
+        log().Error("Game data not saved: the unreadable save file could not be kept (" + *error +
+                    "); it stays in place");
+        return;
+      }
+      keepUnreadable_ = false;
+      log().Warning("The unreadable save file was kept at " + keptAt + " before being replaced");
+    }
+  }
   if (auto error = FileSystem::WriteFileAtomic(path, bytes)) {
     log().Error("Game data not saved, " + *error + "; the previous save is kept");
     return;
@@ -134,21 +155,44 @@ void SaveManager::LoadGameData() {
 
   std::string bytes;
   if (auto error = FileSystem::ReadFile(path, bytes)) {
-    log().Error("Game data not loaded, " + *error + "; keeping the current values");
+    keepUnreadable_ = true;
+    log().Error("Game data not loaded, " + *error +
+                "; keeping the current values, the next save keeps a copy of the file and "
+                "replaces it");
     return;
   }
   std::string text;
   if (auto error = NrbfString::Read(bytes, text)) {
+    keepUnreadable_ = true;
     log().Error("Game data not loaded from " + path + ": " + *error +
-                "; keeping the current values, the next save replaces the file");
+                "; keeping the current values, the next save keeps a copy of the file and "
+                "replaces it");
     return;
   }
   if (auto error = GameDataJson::Apply(text, *gameData)) {
+    keepUnreadable_ = true;
     log().Error("Game data not loaded from " + path + ": " + *error +
-                "; keeping the current values, the next save replaces the file");
+                "; keeping the current values, the next save keeps a copy of the file and "
+                "replaces it");
     return;
   }
+  keepUnreadable_ = false;
   log().Info("Game data loaded from " + path);
+}
+
+std::optional<std::string> SaveManager::RefusedAtLoad(const std::string& bytes) {
+  // Whatever the load would refuse would be lost at the next start, so it
+  // is never written: the same size limit, the same two readers.
+  if (bytes.size() > FileSystem::kMaxReadBytes)
+    return "the record is " + std::to_string(bytes.size()) + " bytes, more than the " +
+           std::to_string(FileSystem::kMaxReadBytes) + " a save file may hold";
+  std::string text;
+  if (auto error = NrbfString::Read(bytes, text))
+    return "the record would not read back: " + *error;
+  GameData probe;
+  if (auto error = GameDataJson::Apply(text, probe))
+    return "the record would not read back: " + *error;
+  return std::nullopt;
 }
 
 void SaveManager::SaveGame() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -19,8 +20,11 @@ class GameData;
 /// when it quits. Quitting always refills the continue tickets to 3 first.
 ///
 /// Saves replace the file atomically: killing the game mid-save leaves the
-/// previous save. A file that cannot be read is logged once and left for the
-/// next save to replace; the record keeps every value it had.
+/// previous save, and a record the load would refuse (too large, say) is
+/// never written. A file that cannot be read is logged once; the record keeps
+/// every value it had, and the next save first keeps a copy of that file
+/// beside it ("gamedata.txt.unreadable-<UTC time>", the three newest kept)
+/// so that nothing the player had is lost for good.
 class SaveManager final : public ComponentBase<SaveManager> {
  public:
   /// The live instance, or null.
@@ -65,6 +69,13 @@ class SaveManager final : public ComponentBase<SaveManager> {
 
   /// Creates the missing folders; false (logged) when that fails.
   bool MakeFolders();
+  /// Why the load would refuse these file bytes, or nothing.
+  static std::optional<std::string> RefusedAtLoad(const std::string& bytes);
+
+  /// Copies of unreadable save files kept beside the file.
+  static constexpr int kUnreadableCopies = 3;
+  /// The file on disk failed to load: copy it aside before replacing it.
+  bool keepUnreadable_ = false;
 };
 
 }  // namespace eggfall

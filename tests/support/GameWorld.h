@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,16 @@ struct GameWorld {
   UiLayout layout;
   UiInput input;
 
-  GameWorld() {
+  /// `beforeLoad` prepares the device (a save file, say) before the scene
+  /// loads.
+  explicit GameWorld(const std::function<void(TestWorld&)>& beforeLoad = {}) {
+    if (beforeLoad)
+      beforeLoad(world);
+    Load();
+  }
+  /// Loads the scene again, as the next start of the app would.
+  void Load() {
+    scene.reset();
     scene = world.MakeScene([this](Scene& sc) { BuildGameScene(sc, context); });
     spawner().Seed(777);
   }

@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace eggfall {
 
@@ -45,7 +50,58 @@ std::string ParentOf(const std::string& path) {
   return parent.empty() ? std::string(".") : parent;
 }
 
+// "20261223T170512.345Z": names made of it sort in time order.
+std::string UtcStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%dT%H%M%S", &utc);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%s.%03dZ", date, static_cast<int>(millis));
+  return buffer;
+}
+
 }  // namespace
+
+std::optional<std::string> FileSystem::KeepCopyBeside(const std::string& path,
+                                                      std::string_view label, int keepNewest,
+                                                      std::string& keptAt) {
+  namespace fs = std::filesystem;
+  const std::string prefix = fs::path(path).filename().string() + "." + std::string(label) + "-";
+  std::error_code ec;
+  auto listCopies = [&] {
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(ParentOf(path), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) == 0 && entry.is_regular_file(ec))
+        copies.push_back(entry.path().string());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+  };
+
+  // The name order is the time order, so the newest copy always sorts last:
+  // one made in the same millisecond as the last (or after the clock went
+  // back) is named after it.
+  std::string target = path + "." + std::string(label) + "-" + UtcStamp();
+  const std::vector<std::string> before = listCopies();
+  if (!before.empty() && target <= before.back())
+    target = before.back() + ".1";
+  if (!fs::copy_file(path, target, fs::copy_options::none, ec) || ec)
+    return "cannot copy " + path + " to " + target + ": " +
+           (ec ? ec.message() : std::string("a file is in the way"));
+  keptAt = target;
+
+  const std::vector<std::string> copies = listCopies();
+  const std::size_t keep = static_cast<std::size_t>(std::max(keepNewest, 1));
+  for (std::size_t i = 0; i + keep < copies.size(); ++i)
+    fs::remove(copies[i], ec);
+  return std::nullopt;
+}
 
 std::string FileSystem::Join(std::string_view folder, std::string_view name) {
   std::string joined(folder);

@@ -25,7 +25,7 @@ class FileSystem {
   /// refused rather than read, so a damaged or hostile file cannot exhaust
   /// memory.
   static std::optional<std::string> ReadFile(const std::string& path, std::string& out,
-                                             std::size_t maxBytes = 16u << 20);
+                                             std::size_t maxBytes = kMaxReadBytes);
 
   /// Replaces the file's content so that, whatever happens meanwhile (the
   /// process killed, the power lost, the disk full), the file afterwards
@@ -36,6 +36,17 @@ class FileSystem {
   /// old file is untouched and the temporary file removed.
   static std::optional<std::string> WriteFileAtomic(const std::string& path,
                                                     std::string_view bytes);
+
+  /// The most `ReadFile` reads unless told otherwise.
+  static constexpr std::size_t kMaxReadBytes = 16u << 20;
+
+  /// Keeps a copy of the file beside it, named
+  /// `<path>.<label>-<UTC date and time>` (for example
+  /// "gamedata.txt.unreadable-20261223T170512.345Z"), and then removes the oldest
+  /// such copies so that at most `keepNewest` remain. `keptAt` receives the
+  /// copy's path. The file itself is left as it is.
+  static std::optional<std::string> KeepCopyBeside(const std::string& path, std::string_view label,
+                                                   int keepNewest, std::string& keptAt);
 
   /// The temporary file `WriteFileAtomic` writes before the rename.
   static std::string TemporaryPathFor(const std::string& path);
