@@ -60,6 +60,12 @@ int RunGame(const RunOptions& options) {
     return 0;
   }
 
+  // Before anything is logged: a player without a display gets one line.
+  if (!options.headless && !DesktopBackend::DisplayAvailable()) {
+    std::fputs("eggfall: no display; use --headless\n", stderr);
+    return 2;
+  }
+
   Log log;
   Settings settings;
   if (!options.settingsFile.empty()) {

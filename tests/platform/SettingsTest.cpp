@@ -51,6 +51,10 @@ TEST(SettingsTest, BadFilesAreRefusedWholeWithTheReason) {
   }
   Settings s;
   EXPECT_TRUE(s.LoadFile(dir.str() + "/missing.conf"));
+  // A folder reads as an empty stream; it must not pass for an empty file.
+  auto folder = s.LoadFile(dir.str());
+  ASSERT_TRUE(folder);
+  EXPECT_NE(folder->find("is a folder"), std::string::npos) << *folder;
 }
 
 TEST(SettingsTest, EnvironmentWinsOverTheFile) {

@@ -5,6 +5,7 @@ checks the screenshot it writes at quit is a real picture, not a blank.
 Exit 77 (skipped) only when Xvfb is not installed.
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -58,15 +59,19 @@ def read_png(path):
 def main():
     eggfall = sys.argv[1]
     frames = sys.argv[2] if len(sys.argv) > 2 else "300"
-    if not shutil.which("xvfb-run"):
+    # scripts/test.sh runs the tests on a 1280 x 1024 Xvfb; alone, the test
+    # starts its own.
+    own_display = not os.environ.get("DISPLAY")
+    if own_display and not shutil.which("xvfb-run"):
         print("xvfb-run is not installed; skipping")
         return 77
     work = tempfile.mkdtemp(prefix="eggfall-window-")
     shot = os.path.join(work, "shot.png")
     env = dict(os.environ, XDG_DATA_HOME=work)
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", eggfall,
-                          "--autoplay", "--frames", frames, "--screenshot", shot],
-                         env=env, capture_output=True, text=True, timeout=300)
+    command = [eggfall, "--autoplay", "--frames", frames, "--screenshot", shot]
+    if own_display:
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + command
+    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
     log = run.stdout + run.stderr
     if run.returncode != 0:
         print(log)
@@ -77,9 +82,22 @@ def main():
             print(log)
             print("the log reports:", bad)
             return 1
+    # The window must sit whole on the 1280 x 1024 screen, at 9:16.
+    placed = re.search(r"Game window open: (\d+)x(\d+) at (-?\d+),(-?\d+) on a (\d+)x(\d+) screen", log)
+    if not placed:
+        print(log)
+        print("no window placement in the log")
+        return 1
+    ww, wh, wx, wy, sw, sh = map(int, placed.groups())
+    if (own_display and (sw, sh) != (1280, 1024)) or wx < 0 or wy < 0 or wx + ww > sw or wy + wh > sh:
+        print("window", ww, "x", wh, "at", wx, wy, "is not whole on the", sw, "x", sh, "screen")
+        return 1
+    if ww * 16 != wh * 9:
+        print("window", ww, "x", wh, "is not 9:16")
+        return 1
     w, h, bpp, rows = read_png(shot)
-    if (w, h) != (540, 960):
-        print("screenshot is", w, "x", h, "not the 540 x 960 window")
+    if (w, h) != (ww, wh):
+        print("screenshot is", w, "x", h, "not the", ww, "x", wh, "window")
         return 1
     colours = set()
     lit = 0

@@ -6,6 +6,7 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/System/Clock.hpp>
 #include <SFML/Window/Event.hpp>
+#include <SFML/Window/VideoMode.hpp>
 #include <algorithm>
 #include <cstdlib>
 
@@ -30,7 +31,26 @@ constexpr int kMaxFrameRate = 60;
 // A frame that took longer (a stall, a dragged window) counts as this long,
 // so nothing jumps across the screen afterwards.
 constexpr float kLongestFrame = 0.1f;
+// Room left on the screen for the window manager's title bar and panels.
+constexpr unsigned kScreenMarginY = 100;
+constexpr unsigned kScreenMarginX = 40;
 }  // namespace
+
+DesktopBackend::Placement DesktopBackend::FitToScreen(unsigned width, unsigned height,
+                                                      unsigned screenWidth, unsigned screenHeight) {
+  // Whole steps of 9 x 16 keep the picture at the phone's shape exactly.
+  unsigned step = std::min(width / 9, height / 16);
+  if (screenWidth > kScreenMarginX && screenHeight > kScreenMarginY)
+    step =
+        std::min({step, (screenWidth - kScreenMarginX) / 9, (screenHeight - kScreenMarginY) / 16});
+  step = std::max(step, 1u);
+  Placement p;
+  p.width = step * 9;
+  p.height = step * 16;
+  p.x = screenWidth > p.width ? static_cast<int>((screenWidth - p.width) / 2) : 0;
+  p.y = screenHeight > p.height ? static_cast<int>((screenHeight - p.height) / 2) : 0;
+  return p;
+}
 
 struct DesktopBackend::Impl {
   Impl(Log& l, SystemDevice& d, AssetRegistry& a) : log(l), device(d), assets(a), frost(a) {}
@@ -210,18 +230,15 @@ DesktopBackend::~DesktopBackend() = default;
 bool DesktopBackend::Open(const Options& options) {
   Impl& m = *impl_;
   m.options = options;
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland)) {
-    m.log.Error("No display to open the game window on (DISPLAY is not set); use --headless");
-    return false;
-  }
-  m.window.create(sf::VideoMode(options.width, options.height), "Eggfall",
+  const sf::VideoMode screen = sf::VideoMode::getDesktopMode();
+  const Placement place = FitToScreen(options.width, options.height, screen.width, screen.height);
+  m.window.create(sf::VideoMode(place.width, place.height), "Eggfall",
                   sf::Style::Titlebar | sf::Style::Close | sf::Style::Resize);
   if (!m.window.isOpen()) {
     m.log.Error("Could not open the game window");
     return false;
   }
+  m.window.setPosition({place.x, place.y});
   m.window.setVerticalSyncEnabled(false);
   // A player at a window expects the share and privacy links to open.
   m.device.SetOpenUrlsForReal(true);
@@ -233,9 +250,11 @@ bool DesktopBackend::Open(const Options& options) {
     m.text = std::make_unique<SfmlTextLayout>(*font);
   m.renderer = std::make_unique<SfmlRenderer>(m.assets, m.text.get());
   m.area = {0, 0};
-  m.FitArea(options.width, options.height);
-  m.log.Info("Game window open: " + std::to_string(options.width) + "x" +
-             std::to_string(options.height));
+  m.FitArea(place.width, place.height);
+  m.log.Info("Game window open: " + std::to_string(place.width) + "x" +
+             std::to_string(place.height) + " at " + std::to_string(place.x) + "," +
+             std::to_string(place.y) + " on a " + std::to_string(screen.width) + "x" +
+             std::to_string(screen.height) + " screen");
   return true;
 }
 

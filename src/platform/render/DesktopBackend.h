@@ -30,6 +30,7 @@ struct FrostSettings;
 class DesktopBackend {
  public:
   struct Options {
+    /// The largest size wanted; the window shrinks to fit the screen.
     unsigned width = 540;
     unsigned height = 960;
     /// Frames to run before quitting; -1 runs until the window closes.
@@ -50,12 +51,29 @@ class DesktopBackend {
     OverlayStack* overlays = nullptr;
   };
 
+  /// Where a window goes on a screen: its size and its top-left corner.
+  struct Placement {
+    unsigned width = 0;
+    unsigned height = 0;
+    int x = 0;
+    int y = 0;
+  };
+
+  /// True when an X display can be reached. Ask before making a backend:
+  /// without a display the window library ends the process.
+  static bool DisplayAvailable();
+  /// The largest 9:16 window of at most `width` x `height` that fits the
+  /// screen with room for the window manager's frame, centred on it.
+  static Placement FitToScreen(unsigned width, unsigned height, unsigned screenWidth,
+                               unsigned screenHeight);
+
   DesktopBackend(Log& log, SystemDevice& device, AssetRegistry& assets);
   ~DesktopBackend();
   DesktopBackend(const DesktopBackend&) = delete;
   DesktopBackend& operator=(const DesktopBackend&) = delete;
 
-  /// Opens the window; false (logged) when there is no display.
+  /// Opens the window, sized to fit the screen and centred; false (logged)
+  /// when it cannot be made.
   bool Open(const Options& options);
   /// The services a scene on this window uses; valid after Open.
   Pointer& pointer();

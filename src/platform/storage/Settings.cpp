@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core/Log.h"
@@ -52,6 +53,11 @@ bool Settings::Set(const std::string& key, const std::string& value) {
 }
 
 std::optional<std::string> Settings::LoadFile(const std::string& path) {
+  // A folder opens as a stream that reads nothing, which would pass for an
+  // empty settings file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    return "settings file " + path + " is a folder";
   std::ifstream in(path);
   if (!in)
     return "cannot read settings file " + path;
