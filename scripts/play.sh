@@ -1,14 +1,24 @@
 #!/bin/sh
 # Builds the game and the reference game server, starts the server on its
 # embedded SQLite database on 127.0.0.1, plays, and stops the server when the
-# game quits. Installs what it needs first. Extra arguments go to the game.
+# game quits. Installs what playing and building need first (no server
+# packages, nothing started as a system service). Extra arguments go to the
+# game.
+#   EGGFALL_BUILD_DIR   the build folder (default: build/ in the source tree)
+#   EGGFALL_PORT        the local server's port (default 8765)
+#   EGGFALL_SERVER_URL  play against this server instead; no local server is
+#                       started and EGGFALL_SERVER_KEY must hold its key
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --build
 build="${EGGFALL_BUILD_DIR:-$root/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" --target eggfall eggfall-server
+
+if [ -n "${EGGFALL_SERVER_URL:-}" ]; then
+  exec "$build/bin/eggfall" "$@"
+fi
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/eggfall"
 mkdir -p "$data/server"

@@ -1,10 +1,44 @@
 #!/bin/sh
-# Installs the Debian packages listed in scripts/packages.txt that are missing.
-# apt-get update runs only when something has to be installed.
+# Installs the Debian packages of scripts/packages.txt that are missing.
+#   setup.sh --play    what running a built game needs
+#   setup.sh --build   that and what building adds (scripts/play.sh)
+#   setup.sh --test    everything, tests included (the default; CI)
+#   setup.sh --print [--play|--build|--test]   list the packages, install nothing
+# apt-get update runs only when something has to be installed. Nothing that
+# is installed is started: a policy-rc.d that refuses every start is in
+# place for the length of the install (unless one is there already), so a
+# server package pulled in for the tests (PostgreSQL, nginx) stays stopped;
+# the tests start their own on private ports. Recommends are not installed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+sections="play build test"
+print=no
+for arg in "$@"; do
+  case "$arg" in
+    --play) sections="play" ;;
+    --build) sections="play build" ;;
+    --test) sections="play build test" ;;
+    --print) print=yes ;;
+    *) echo "setup: unknown option '$arg' (--play, --build, --test, --print)" >&2; exit 2 ;;
+  esac
+done
+
+# The packages of the chosen sections, in file order.
+packages() {
+  awk -v want=" $sections " '
+    /^[[:space:]]*(#|$)/ { next }
+    /^\[[a-z]+\]$/ { section = substr($0, 2, length($0) - 2); next }
+    index(want, " " section " ") { print $1 }
+  ' "$here/packages.txt"
+}
+
+if [ "$print" = yes ]; then
+  packages
+  exit 0
+fi
+
 missing=""
-for pkg in $(grep -v '^#' "$here/packages.txt" | grep -v '^$'); do
+for pkg in $(packages); do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $pkg"
   fi
@@ -15,5 +49,17 @@ fi
 echo "setup: installing$missing"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+policy=/usr/sbin/policy-rc.d
+ours=no
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# Written by eggfall scripts/setup.sh for the length of an install.\nexit 101\n' |
+    $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  ours=yes
+fi
+cleanup() { if [ "$ours" = yes ]; then $SUDO rm -f "$policy"; fi; }
+trap cleanup EXIT INT TERM
+
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

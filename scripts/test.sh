@@ -1,11 +1,22 @@
 #!/bin/sh
 # Builds everything and runs every test. Installs what it needs first.
+# The tests run on a private X display (Xvfb), so the window, screenshot
+# and frost shader tests run here and in CI instead of skipping.
+#   EGGFALL_BUILD_DIR   the build folder (default: build/ in the source tree);
+#                       the clang build goes beside it, in <folder>-clang
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 build="${EGGFALL_BUILD_DIR:-$root/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 1800
+# A display number of our own to start from, so runs side by side on one
+# machine do not race for the same free number.
+xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure -j"$jobs" --timeout 1800
+# The same sources through clang, so code only one compiler accepts does not
+# land (built, not run again: the tests above ran on the same code).
+CXX=clang++ cmake -S "$root" -B "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build-clang" -j"$jobs"
