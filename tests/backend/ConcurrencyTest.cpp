@@ -92,7 +92,8 @@ TEST_P(Concurrency, AwkwardIdsInOneBatchKeepTheirOwnScores) {
                                                             {"'); DROP TABLE players; --", 21}};
   std::vector<std::thread> senders;
   for (const auto& [id, score] : uploads) {
-    senders.emplace_back([&, id, score] {
+    // Named copies: clang 14 cannot capture structured bindings.
+    senders.emplace_back([&, id = id, score = score] {
       httplib::Client client("127.0.0.1", server->port());
       auto result = client.Get(UpdateScoreRequest(kTestKey, id, score).c_str());
       ASSERT_TRUE(result);
