@@ -145,11 +145,15 @@ TEST_F(DesktopGamesTest, ReportsKeepTheBestAndUnlocksAndSurviveARestart) {
   EXPECT_EQ(games->store().BestScore("board_high"), 300);
 
   Start();
-  EXPECT_FALSE(games->IsAuthenticated()) << "each start asks for the sign-in again";
+  EXPECT_TRUE(games->IsAuthenticated()) << "a returning player is signed in again";
   EXPECT_EQ(games->store().BestScore("board_high"), 300);
   EXPECT_TRUE(games->store().Achievement("ach_first").unlocked);
   EXPECT_FALSE(games->store().Achievement("ach_second").unlocked);
   EXPECT_EQ(games->store().Achievement("ach_steps").steps, 4);
+  games->Authenticate(Record());
+  Click(*stack.Top(), SignInLayout().secondary);  // SIGN OUT
+  Start();
+  EXPECT_FALSE(games->IsAuthenticated()) << "signed out stays signed out";
   games->Authenticate(Record());
   EXPECT_EQ(games->signInScreen().name(), "Hen") << "the name of last time is offered";
   for (int i = 0; i < 3; ++i)

@@ -42,7 +42,7 @@ TEST_F(StoreTest, WhatIsKeptComesBackAfterARestart) {
     GameServicesStore store(log, path);
     store.Load();
     EXPECT_TRUE(store.bestScores().empty());
-    EXPECT_TRUE(store.SetPlayerName("Hen"));
+    EXPECT_TRUE(store.SetSession("Hen", true));
     EXPECT_TRUE(store.SubmitScore("board", 420));
     EXPECT_TRUE(store.SubmitScore("board", 100));  // lower: the best stays
     EXPECT_TRUE(store.SetAchievement("ach1", {true, 0}));
@@ -52,6 +52,7 @@ TEST_F(StoreTest, WhatIsKeptComesBackAfterARestart) {
   GameServicesStore again(log, path);
   again.Load();
   EXPECT_EQ(again.playerName(), "Hen");
+  EXPECT_TRUE(again.signedIn());
   EXPECT_EQ(again.BestScore("board"), 420);
   EXPECT_EQ(again.BestScore("other"), std::nullopt);
   EXPECT_TRUE(again.Achievement("ach1").unlocked);
@@ -96,6 +97,7 @@ TEST_F(StoreTest, BadEntriesAreLeftOutAndEveryGoodOneIsKept) {
   const std::string text = R"({
     "version": 1,
     "player": "Hen",
+    "signed_in": "maybe",
     "leaderboards": {
       "board": {"best": 1234},
       "broken": {"best": "lots"},
@@ -112,8 +114,9 @@ TEST_F(StoreTest, BadEntriesAreLeftOutAndEveryGoodOneIsKept) {
   Write(text);
   GameServicesStore store(log, path);
   store.Load();
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "has 4 unreadable entries"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "has 5 unreadable entries"));
   EXPECT_EQ(store.playerName(), "Hen");
+  EXPECT_FALSE(store.signedIn());
   EXPECT_EQ(store.BestScore("board"), 1234);
   EXPECT_EQ(store.BestScore("unknownToThisBuild"), 77);
   EXPECT_EQ(store.BestScore("broken"), std::nullopt);

@@ -262,7 +262,7 @@ TEST_F(CatchesReachTheRecord, ScoreWindowsUnlockTheirAchievementsAndTheRecordOut
   games.reset();
   // The app starts again: the record is read back from the data folder.
   auto w = Start(settings);
-  EXPECT_FALSE(PlayService::IsSignedIn());
+  EXPECT_TRUE(PlayService::IsSignedIn()) << "the services remember a signed-in player";
   EXPECT_TRUE(games->store().Achievement("CgkIordinary_test1").unlocked);
   EXPECT_TRUE(games->store().Achievement(GPGSIds::achievement_pinky_egg).unlocked);
   EXPECT_FALSE(games->store().Achievement(GPGSIds::achievement_nonordinary_egg).unlocked);

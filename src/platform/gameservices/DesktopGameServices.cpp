@@ -17,8 +17,8 @@ DesktopGameServices::DesktopGameServices(Log& log, GameServicesCatalog catalog,
       achievements_(catalog_, store_) {
   signIn_.onSignIn = [this](const std::string& name) {
     signedIn_ = true;
-    if (!store_.SetPlayerName(name))
-      Debug("The player's name could not be kept");
+    if (!store_.SetSession(name, true))
+      Debug("The sign-in could not be kept for the next start");
     Debug("Signed in as " + store_.playerName());
     AnswerSignIn(true);
   };
@@ -29,6 +29,7 @@ DesktopGameServices::DesktopGameServices(Log& log, GameServicesCatalog catalog,
   signIn_.onKeep = [this] { AnswerSignIn(true); };
   signIn_.onSignOut = [this] {
     signedIn_ = false;
+    store_.SetSession(store_.playerName(), false);
     leaderboard_.Hide();
     achievements_.Hide();
     Debug("Signed out");
@@ -81,6 +82,11 @@ void DesktopGameServices::Activate() {
   activated_ = true;
   store_.Load();
   Debug("Activated; record " + store_.path());
+  // A returning player is signed in again, as the services do on a phone.
+  if (store_.signedIn()) {
+    signedIn_ = true;
+    Debug("Signed in again as " + store_.playerName());
+  }
 }
 
 bool DesktopGameServices::Ready(const char* what, Completion& done) {

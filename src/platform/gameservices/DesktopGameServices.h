@@ -22,6 +22,9 @@ class OverlayStack;
 /// of its catalog are accepted, as the real services accept only what their
 /// console defines.
 ///
+/// A player who signed in stays signed in across starts until they sign
+/// out on the account screen (the sign-in button, signed in).
+///
 /// Answers come one poll after the call (or when the player answers the
 /// sign-in screen). Debug logging writes "<Game Services> " entries to the
 /// game's log; problems with the record file are logged either way.

@@ -56,6 +56,7 @@ std::string GameServicesStore::CleanName(const std::string& name) {
 
 void GameServicesStore::Load() {
   keepOff_ = false;
+  signedIn_ = false;
   playerName_.clear();
   bestScores_.clear();
   achievements_.clear();
@@ -90,6 +91,12 @@ void GameServicesStore::Load() {
   if (auto it = doc.find("player"); it != doc.end()) {
     if (it->is_string())
       playerName_ = CleanName(it->get<std::string>());
+    else
+      ++bad;
+  }
+  if (auto it = doc.find("signed_in"); it != doc.end()) {
+    if (it->is_boolean())
+      signedIn_ = it->get<bool>();
     else
       ++bad;
   }
@@ -160,6 +167,8 @@ void GameServicesStore::KeepCorruptCopy(const std::string& bytes) {
                "); it is left untouched and this session's progress is not kept");
   } else {
     log_.Warning("Game services record: the damaged file was copied to " + copy);
+    // Rewritten at once with what could be read, so the damage is met once.
+    Save();
   }
 }
 
@@ -175,11 +184,12 @@ AchievementRecord GameServicesStore::Achievement(const std::string& achievementI
   return it == achievements_.end() ? AchievementRecord{} : it->second;
 }
 
-bool GameServicesStore::SetPlayerName(const std::string& name) {
+bool GameServicesStore::SetSession(const std::string& name, bool signedIn) {
   const std::string clean = CleanName(name);
-  if (clean == playerName_)
+  if (clean == playerName_ && signedIn == signedIn_)
     return true;
   playerName_ = clean;
+  signedIn_ = signedIn;
   return Save();
 }
 
@@ -214,6 +224,7 @@ bool GameServicesStore::Save() {
   json doc = json::object();
   doc["version"] = kFormatVersion;
   doc["player"] = playerName_;
+  doc["signed_in"] = signedIn_;
   json boards = json::object();
   for (const auto& [id, best] : bestScores_)
     boards[id] = {{"best", best}};

@@ -16,7 +16,7 @@ struct AchievementRecord {
 };
 
 /// The desktop stand-in's record of the local player: the name they signed
-/// in with, the best score reported to each leaderboard and the state of
+/// in with and whether they still are, the best score reported to each leaderboard and the state of
 /// each achievement, kept in one JSON file in the data folder.
 ///
 /// Every change is written at once and atomically (old or new file, never a
@@ -40,6 +40,9 @@ class GameServicesStore {
 
   const std::string& path() const { return path_; }
   const std::string& playerName() const { return playerName_; }
+  /// Whether the player was signed in when the app last stopped; the
+  /// services sign a returning player in again without asking.
+  bool signedIn() const { return signedIn_; }
   const std::map<std::string, std::int64_t>& bestScores() const { return bestScores_; }
   const std::map<std::string, AchievementRecord>& achievements() const { return achievements_; }
   std::optional<std::int64_t> BestScore(const std::string& leaderboardId) const;
@@ -47,7 +50,7 @@ class GameServicesStore {
 
   /// Each returns false when the file could not be written (logged); the
   /// change is kept in memory and goes out with the next write.
-  bool SetPlayerName(const std::string& name);
+  bool SetSession(const std::string& name, bool signedIn);
   /// Keeps the higher of the stored best and `score`; writes only on a rise.
   bool SubmitScore(const std::string& leaderboardId, std::int64_t score);
   /// Writes only when something changed.
@@ -67,6 +70,7 @@ class GameServicesStore {
   // Set when a damaged file could not be set aside: it is never overwritten.
   bool keepOff_ = false;
   std::string playerName_;
+  bool signedIn_ = false;
   std::map<std::string, std::int64_t> bestScores_;
   std::map<std::string, AchievementRecord> achievements_;
 };
