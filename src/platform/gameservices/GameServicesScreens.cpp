@@ -287,16 +287,16 @@ void GameServicesAchievementsScreen::Draw(OverlayCanvas& canvas) {
           a.icon, icon,
           record.unlocked ? OverlayColor{255, 255, 255, 255} : OverlayColor{70, 70, 80, 255});
     const float textX = icon.x + icon.width + pad * 0.6f;
-    const float textW = row.x + row.width * 0.74f - textX;
+    const float textW = row.x + row.width * 0.69f - textX;
     canvas.Text(a.name, {textX, row.y + rowHeight * 0.08f, textW, rowHeight * 0.45f},
-                rowHeight * 0.25f, record.unlocked ? kText : kSoft, OverlayAlign::Left);
+                rowHeight * 0.23f, record.unlocked ? kText : kSoft, OverlayAlign::Left);
     std::string detail = a.description;
     if (a.totalSteps > 0 && !record.unlocked)
       detail += " (" + std::to_string(record.steps) + "/" + std::to_string(a.totalSteps) + ")";
     canvas.Text(detail, {textX, row.y + rowHeight * 0.52f, textW, rowHeight * 0.4f},
                 rowHeight * 0.17f, kSoft, OverlayAlign::Left);
     canvas.Text(record.unlocked ? "UNLOCKED" : "LOCKED",
-                {row.x + row.width * 0.75f, row.y, row.width * 0.23f, rowHeight}, rowHeight * 0.19f,
+                {row.x + row.width * 0.69f, row.y, row.width * 0.29f, rowHeight}, rowHeight * 0.17f,
                 record.unlocked ? kUnlocked : kLocked, OverlayAlign::Right);
     y += rowHeight + line * 0.15f;
   }
