@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/device/QuitSignals.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
 #include "platform/render/AssetRegistry.h"
@@ -66,6 +67,8 @@ int RunGame(const RunOptions& options) {
     return 2;
   }
 
+  // Ctrl+C, kill and a logout end the game through its quit moment too.
+  QuitSignals::Install();
   Log log;
   Settings settings;
   if (!options.settingsFile.empty()) {
@@ -161,6 +164,9 @@ int RunGame(const RunOptions& options) {
     desktopWindow->SetBeforeFrame(beforeFrame);
     desktopWindow->Run(scene);
   }
+  if (QuitSignals::Received())
+    log.Info(std::string("Quit asked for by ") + QuitSignals::ReceivedName() +
+             "; the game quit the ordinary way");
   if (options.autoplay)
     log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
              std::to_string(bot.bestScore()));

@@ -9,8 +9,13 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/device/QuitSignals.h"
 
 namespace eggfall {
+
+bool SystemDevice::quitRequested() const {
+  return quitRequested_ || QuitSignals::Received() != 0;
+}
 
 SystemDevice::SystemDevice(Log& log)
     : log_(log), dataPath_(DefaultDataPath()), language_(LanguageFromEnvironment()) {}

@@ -23,7 +23,8 @@ class SystemDevice : public Device {
   Vector2 screenSize() const override { return screenSize_; }
   void OpenUrl(const std::string& url) override;
   void Quit() override { quitRequested_ = true; }
-  bool quitRequested() const override { return quitRequested_; }
+  /// Asked for by the app or by a quit signal (see QuitSignals).
+  bool quitRequested() const override;
   std::string persistentDataPath() const override { return dataPath_; }
   NetworkReachability internetReachability() const override { return reachability_; }
   std::string systemLanguage() const override { return language_; }
