@@ -9,30 +9,16 @@
 #include "presentation/TextEffect.h"
 #include "presentation/UI_Manager.h"
 #include "presentation/VolumeSettings.h"
+#include "scene/GameServicesOpener.h"
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
 #include "services/FacebookManager.h"
-#include "services/PlayService.h"
 
 namespace eggfall {
 
 using uikit::Button;
 using uikit::WithClick;
-
-namespace {
-// The game-services screens need a signed-in player: signed out, their
-// buttons offer the sign-in instead of doing nothing.
-void GameServicesScreen(void (GameManager::*show)()) {
-  if (!PlayService::IsSignedIn()) {
-    if (PlayService::Instance)
-      PlayService::Instance->SignIn();
-    return;
-  }
-  if (GameManager::Instance)
-    (GameManager::Instance->*show)();
-}
-}  // namespace
 
 void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs) {
   GameObject& main = uikit::Panel(scene, "MainUI", &canvas, {255, 255, 255, 255}, "menu_back");
@@ -84,17 +70,16 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   board.onClick.push_back(WithClick([&ui] { ui.ShowMainLeaderboard(); }));
   UiButton& achievements = Button(scene, "AchievementsButton", main, "button_round", "icon_star",
                                   "", {0.5f, 0.5f}, {-step, y}, {160, 160});
+  // Signed out, the game-services controls sign in first.
+  auto& opener = main.AddComponent<GameServicesOpener>();
   achievements.onClick.push_back(
-      WithClick([] { GameServicesScreen(&GameManager::ShowAchievements); }));
+      WithClick([&opener] { opener.Open(&GameManager::ShowAchievements); }));
   UiButton& games = Button(scene, "GamesLeaderboardButton", main, "button_round", "icon_games", "",
                            {0.5f, 0.5f}, {0, y}, {160, 160});
-  games.onClick.push_back(WithClick([] { GameServicesScreen(&GameManager::ShowLeaderboard); }));
+  games.onClick.push_back(WithClick([&opener] { opener.Open(&GameManager::ShowLeaderboard); }));
   UiButton& signIn = Button(scene, "SignInButton", main, "button_round", "icon_user", "",
                             {0.5f, 0.5f}, {step, y}, {160, 160});
-  signIn.onClick.push_back(WithClick([] {
-    if (PlayService::Instance)
-      PlayService::Instance->SignIn();
-  }));
+  signIn.onClick.push_back(WithClick([&opener] { opener.SignIn(); }));
   // Sharing needs the social sign-in: signed out, the control asks for it
   // first, and a second press shares.
   UiButton& share = Button(scene, "ShareButton", main, "button_round", "icon_share", "",

@@ -203,7 +203,7 @@ TEST_F(DesktopGamesTest, TheServicesScreensOpenSignedInAndCloseWithTheirControl)
   Click(*stack.Top(), {10, 10, 4, 4});
   EXPECT_TRUE(games->achievementsScreen().visible());
   Click(*stack.Top(),
-        GameServicesAchievementsScreen::CloseButtonFor(games->achievementsScreen().pictureSize()));
+        games->achievementsScreen().CloseButtonFor(games->achievementsScreen().pictureSize()));
   EXPECT_FALSE(stack.AnyVisible());
 
   games->ShowLeaderboardUI();
@@ -214,7 +214,7 @@ TEST_F(DesktopGamesTest, TheServicesScreensOpenSignedInAndCloseWithTheirControl)
   stack.Top()->KeyPressed(OverlayKey::Escape);
   games->ShowLeaderboardUI();
   Click(*stack.Top(),
-        GameServicesLeaderboardScreen::CloseButtonFor(games->leaderboardScreen().pictureSize()));
+        games->leaderboardScreen().CloseButtonFor(games->leaderboardScreen().pictureSize()));
   EXPECT_FALSE(stack.AnyVisible());
 }
 

@@ -67,8 +67,33 @@ TEST_F(GameServicesButtons, SignedOutEachControlOffersTheSignIn) {
     Tap(name);
     EXPECT_EQ(sdk.Count("Authenticate"), before + 1) << name;
   }
+  Frame();
   EXPECT_EQ(sdk.screensShown(), 0);
   EXPECT_FALSE(PlayService::IsSignedIn());
+}
+
+TEST_F(GameServicesButtons, ASignInAskedForByAScreenControlOpensThatScreenOnceItSucceeds) {
+  sdk.answerDelayPolls = 5;  // a slow answer
+  Tap("GamesLeaderboardButton");
+  EXPECT_EQ(sdk.Count("ShowLeaderboardUI"), 0);
+  for (int i = 0; i < 8; ++i)
+    Frame();
+  ASSERT_TRUE(PlayService::IsSignedIn());
+  EXPECT_EQ(sdk.Count("ShowLeaderboardUI"), 1);
+  for (int i = 0; i < 3; ++i)
+    Frame();
+  EXPECT_EQ(sdk.screensShown(), 1) << "once";
+}
+
+TEST_F(GameServicesButtons, TheSignInControlForgetsAScreenWishedForBefore) {
+  sdk.signInOutcome = ScriptedGameServices::SignInOutcome::CANCEL;
+  Tap("AchievementsButton");
+  Frame();
+  sdk.signInOutcome = ScriptedGameServices::SignInOutcome::SUCCEED;
+  Tap("SignInButton");
+  Frame();
+  ASSERT_TRUE(PlayService::IsSignedIn());
+  EXPECT_EQ(sdk.screensShown(), 0);
 }
 
 TEST_F(GameServicesButtons, SignedInTheStarAndTheGamepadOpenTheServicesScreens) {

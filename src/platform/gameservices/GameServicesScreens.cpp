@@ -25,7 +25,11 @@ void Button(OverlayCanvas& canvas, const OverlayRect& r, const std::string& labe
             OverlayColor color) {
   canvas.FillRect(r, color);
   canvas.OutlineRect(r, {255, 255, 255, 90}, 2);
-  canvas.Text(label, r, r.height * 0.45f, kText);
+  float height = r.height * 0.45f;
+  const float width = canvas.TextWidth(label, height);
+  if (width > r.width * 0.86f)
+    height *= r.width * 0.86f / width;
+  canvas.Text(label, r, height, kText);
 }
 
 void Backdrop(OverlayCanvas& canvas, const OverlayRect& panel) {
@@ -200,8 +204,12 @@ void GameServicesSignInScreen::KeyPressed(OverlayKey key) {
 
 // ---- the record screens ----
 
-OverlayRect GameServicesRecordScreen::CloseButtonFor(Vector2 size) {
-  return CloseUnder(BigPanel(size), size);
+OverlayRect GameServicesRecordScreen::PanelFor(Vector2 size) const {
+  return BigPanel(size);
+}
+
+OverlayRect GameServicesRecordScreen::CloseButtonFor(Vector2 size) const {
+  return CloseUnder(PanelFor(size), size);
 }
 
 void GameServicesRecordScreen::PointerDown(Vector2 at) {
@@ -220,10 +228,18 @@ void GameServicesRecordScreen::KeyPressed(OverlayKey key) {
 
 // ---- leaderboard ----
 
+OverlayRect GameServicesLeaderboardScreen::PanelFor(Vector2 size) const {
+  // Title, subtitle, one row per leaderboard and the close control.
+  const float line = size.y * 0.05f;
+  const float rows = static_cast<float>(std::max<std::size_t>(catalog_.leaderboards.size(), 1));
+  const float height = std::min(size.y * 0.86f, line * (6.4f + rows * 2.7f));
+  return {size.x * 0.06f, (size.y - height) / 2, size.x * 0.88f, height};
+}
+
 void GameServicesLeaderboardScreen::Draw(OverlayCanvas& canvas) {
   Remember(canvas);
   const Vector2 size = canvas.size();
-  const OverlayRect panel = BigPanel(size);
+  const OverlayRect panel = PanelFor(size);
   Backdrop(canvas, panel);
   const float line = size.y * 0.05f, pad = panel.width * 0.05f;
   float y = panel.y + line * 0.5f;

@@ -94,7 +94,9 @@ class GameServicesRecordScreen : public GameServicesScreen {
  public:
   GameServicesRecordScreen(const GameServicesCatalog& catalog, const GameServicesStore& store)
       : catalog_(catalog), store_(store) {}
-  static OverlayRect CloseButtonFor(Vector2 size);
+  /// The panel and its close control on a picture of `size`.
+  virtual OverlayRect PanelFor(Vector2 size) const;
+  OverlayRect CloseButtonFor(Vector2 size) const;
 
   void Open() { Show(); }
   void PointerDown(Vector2 at) override;
@@ -111,6 +113,8 @@ class GameServicesRecordScreen : public GameServicesScreen {
 class GameServicesLeaderboardScreen final : public GameServicesRecordScreen {
  public:
   using GameServicesRecordScreen::GameServicesRecordScreen;
+  /// As tall as its leaderboards need.
+  OverlayRect PanelFor(Vector2 size) const override;
   void Draw(OverlayCanvas& canvas) override;
 };
 
