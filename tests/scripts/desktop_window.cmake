@@ -5,5 +5,6 @@ if(Python3_FOUND)
   add_test(NAME desktop_window_screenshot
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/desktop_window.py
                    $<TARGET_FILE:eggfall> 300)
-  set_tests_properties(desktop_window_screenshot PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  set_tests_properties(desktop_window_screenshot PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+                                                     RESOURCE_LOCK x_display)
 endif()
