@@ -65,9 +65,11 @@ TEST_F(StoreTest, NothingChangedWritesNothing) {
   GameServicesStore store(log, path);
   store.Load();
   ASSERT_TRUE(store.SubmitScore("board", 50));
+  store.Flush();
   std::filesystem::remove(path);
   EXPECT_TRUE(store.SubmitScore("board", 50));
   EXPECT_TRUE(store.SetAchievement("ach1", {}));  // as it was: locked
+  store.Flush();
   EXPECT_FALSE(FileSystem::FileExists(path)) << "an unchanged record is not rewritten";
 }
 
@@ -82,6 +84,7 @@ TEST_F(StoreTest, AFileThatIsNotJsonIsLoggedSetAsideAndNeverOverwrittenUnseen) {
   EXPECT_EQ(Read(path + ".corrupt-1"), garbage);
   // New progress goes on; the damaged bytes stay in their copy.
   EXPECT_TRUE(store.SubmitScore("board", 7));
+  store.Flush();
   EXPECT_EQ(Read(path + ".corrupt-1"), garbage);
   GameServicesStore again(log, path);
   again.Load();
@@ -126,6 +129,7 @@ TEST_F(StoreTest, BadEntriesAreLeftOutAndEveryGoodOneIsKept) {
   EXPECT_EQ(Read(path + ".corrupt-1"), text) << "the file as it was is kept aside";
   // The next write keeps the good entries, unknown ids included.
   ASSERT_TRUE(store.SubmitScore("board", 2000));
+  store.Flush();
   GameServicesStore again(log, path);
   again.Load();
   EXPECT_EQ(again.BestScore("board"), 2000);
@@ -147,9 +151,19 @@ TEST_F(StoreTest, AnUnwritableFolderIsLoggedAndTheChangeStaysInMemory) {
   GameServicesStore store(log, FileSystem::Join(path, "sub/gameservices.json"));
   Write("a plain file where a folder should be");
   store.Load();
-  EXPECT_FALSE(store.SubmitScore("board", 5));
+  EXPECT_TRUE(store.SubmitScore("board", 5));
+  store.Flush();
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "could not be written"))
+      << "logged on the main thread";
+  store.ReportWriteErrors();
   EXPECT_TRUE(log.Contains(LogLevel::Error, "could not be written"));
   EXPECT_EQ(store.BestScore("board"), 5);
+  // The next change goes out again.
+  std::filesystem::remove(path);
+  EXPECT_TRUE(store.SubmitScore("board", 6));
+  store.Flush();
+  store.ReportWriteErrors();
+  EXPECT_TRUE(FileSystem::FileExists(FileSystem::Join(path, "sub/gameservices.json")));
 }
 
 TEST(StoreNames, NamesAreCleanedForKeepingAndShowing) {

@@ -61,6 +61,7 @@ void DesktopGameServices::AnswerSignIn(bool ok) {
 }
 
 void DesktopGameServices::Poll() {
+  store_.ReportWriteErrors();
   // A completion may call in again; its answer waits for the next poll.
   std::vector<std::pair<Completion, bool>> due;
   due.swap(answers_);

@@ -55,6 +55,8 @@ std::string GameServicesStore::CleanName(const std::string& name) {
 }
 
 void GameServicesStore::Load() {
+  writer_.Flush();
+  ReportWriteErrors();
   keepOff_ = false;
   signedIn_ = false;
   playerName_.clear();
@@ -234,14 +236,17 @@ bool GameServicesStore::Save() {
     achievements[id] = {{"unlocked", record.unlocked}, {"steps", record.steps}};
   doc["achievements"] = std::move(achievements);
   const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-  const std::string folder = path_.substr(0, path_.find_last_of('/'));
-  if (!folder.empty() && folder != path_)
-    FileSystem::CreateDirectory(folder);
-  if (auto error = FileSystem::WriteFileAtomic(path_, text)) {
-    log_.Error("Game services record " + path_ + " could not be written: " + *error);
-    return false;
-  }
+  const auto slash = path_.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 &&
+      !FileSystem::DirectoryExists(path_.substr(0, slash)))
+    FileSystem::CreateDirectory(path_.substr(0, slash));
+  writer_.Write(path_, text);
   return true;
+}
+
+void GameServicesStore::ReportWriteErrors() {
+  for (const std::string& error : writer_.TakeErrors())
+    log_.Error("Game services record " + error);
 }
 
 }  // namespace eggfall

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/gameservices/BackgroundFileWriter.h"
+
 namespace eggfall {
 
 class Log;
@@ -20,7 +22,9 @@ struct AchievementRecord {
 /// each achievement, kept in one JSON file in the data folder.
 ///
 /// Every change is written at once and atomically (old or new file, never a
-/// mix). A file that cannot be read as a whole is logged, copied aside as
+/// mix), on a writer thread so that no frame waits for the disk; a failed
+/// write is logged at the next `ReportWriteErrors` and the change stays in
+/// memory for the next write. A file that cannot be read as a whole is logged, copied aside as
 /// "<file>.corrupt-N" and the store starts empty; a file with some bad
 /// entries is logged, copied aside the same way, and keeps every good entry.
 /// Entries for ids the current catalog does not know are kept as they are.
@@ -48,8 +52,9 @@ class GameServicesStore {
   std::optional<std::int64_t> BestScore(const std::string& leaderboardId) const;
   AchievementRecord Achievement(const std::string& achievementId) const;
 
-  /// Each returns false when the file could not be written (logged); the
-  /// change is kept in memory and goes out with the next write.
+  /// Each returns false when the change is refused (a bad id, the record
+  /// full, or a damaged file that could not be set aside and so is never
+  /// overwritten); the change is then kept in memory only.
   bool SetSession(const std::string& name, bool signedIn);
   /// Keeps the higher of the stored best and `score`; writes only on a rise.
   bool SubmitScore(const std::string& leaderboardId, std::int64_t score);
@@ -59,6 +64,11 @@ class GameServicesStore {
   /// A name made safe to keep and show: control characters dropped,
   /// surrounding blanks trimmed, cut to `kMaxNameLength` characters.
   static std::string CleanName(const std::string& name);
+
+  /// Logs the writes that failed since the last call. Main thread.
+  void ReportWriteErrors();
+  /// Waits for the writes asked for so far.
+  void Flush() { writer_.Flush(); }
 
  private:
   bool Save();
@@ -73,6 +83,8 @@ class GameServicesStore {
   bool signedIn_ = false;
   std::map<std::string, std::int64_t> bestScores_;
   std::map<std::string, AchievementRecord> achievements_;
+  // Last, so it finishes its writes before anything else goes.
+  BackgroundFileWriter writer_;
 };
 
 }  // namespace eggfall
