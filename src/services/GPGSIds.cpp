@@ -35,10 +35,20 @@ void GPGSIds::Load(const Settings& settings, Log* log) {
   };
   for (const auto& row : table) {
     row.id = row.value;
-    if (log && !LooksIssued(row.value))
+    if (!log)
+      continue;
+    if (!LooksIssued(row.value))
       log->Warning(std::string("Setting ") + row.key +
                    " is not a game-services id (letters, digits and underscores): '" + row.value +
                    "'");
+    // Two items under one id would be reported as one.
+    for (const auto& earlier : table) {
+      if (&earlier == &row)
+        break;
+      if (!row.value.empty() && earlier.value == row.value)
+        log->Warning(std::string("Settings ") + earlier.key + " and " + row.key +
+                     " hold the same game-services id '" + row.value + "'");
+    }
   }
 }
 

@@ -23,7 +23,8 @@ struct GPGSIds {
 
   /// Takes the identifiers from the settings. An identifier the console
   /// could not have issued (empty, or not letters, digits and underscores)
-  /// is logged as a warning; it is still used, and the services refuse it.
+  /// is logged as a warning, and so is an id given to two items; they are
+  /// still used as given.
   static void Load(const Settings& settings, Log* log);
 };
 

@@ -66,6 +66,17 @@ TEST_F(PlayServiceTest, ActivatesOnceBeforeTheFirstFrameWithoutSigningIn) {
   EXPECT_FALSE(world.log.Contains(LogLevel::Warning, "not a game-services id"));
 }
 
+TEST_F(PlayServiceTest, IdsThatTheConsoleCouldNotHaveIssuedAreLogged) {
+  world.settings.gamesAchievementPinkyEgg = "pinky egg!";
+  world.settings.gamesAchievementGoldyEgg = world.settings.gamesAchievementPurpyEgg;
+  Make();
+  EXPECT_TRUE(world.log.Contains(LogLevel::Warning, "games_achievement_pinky_egg is not a"));
+  EXPECT_TRUE(world.log.Contains(
+      LogLevel::Warning,
+      "games_achievement_purpy_egg and games_achievement_goldy_egg hold the same"));
+  EXPECT_EQ(GPGSIds::achievement_pinky_egg, "pinky egg!");
+}
+
 TEST_F(PlayServiceTest, SignedOutEveryOperationDoesNothingAndSaysNothing) {
   Make();
   record.highscore = 900;
