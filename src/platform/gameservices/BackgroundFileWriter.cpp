@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 #include "platform/storage/FileSystem.h"
 
 namespace eggfall {
@@ -42,6 +44,10 @@ std::vector<std::string> BackgroundFileWriter::TakeErrors() {
 }
 
 void BackgroundFileWriter::Run() {
+  // Signals (a quit asked for by Ctrl+C) belong to the main thread.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
