@@ -2,15 +2,17 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
-#include "platform/device/Device.h"
 #include "platform/core/GameObject.h"
-#include "platform/ui/Pointer.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/device/Device.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Pointer.h"
 #include "playfield/Obstacle.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"
@@ -41,13 +43,25 @@ void Autoplay::BeforeFrame(Scene& scene) {
   if (!gm || !catcher)
     return;
   if (catcher->activeInHierarchy()) {
-    if (!onField_)
+    if (!onField_) {
       ++runsStarted_;
+      faultsThisRun_.clear();
+      startChecked_ = false;
+      eventUpBefore_ = false;
+      leaveRun_ = false;
+      pausedUntil_ = -1;
+    }
     onField_ = true;
     if (gm->score > bestScore_)
       bestScore_ = gm->score;
     idleSince_ = -1;
-    tapFrames_ = -1;
+    if (mischief_) {
+      CheckRun(scene);
+      if (Mischief(scene))
+        return;
+    } else {
+      tapFrames_ = -1;
+    }
     if (gm->started && scene.timeScale() > 0) {
       Steer(scene, *catcher);
     } else {
@@ -59,7 +73,133 @@ void Autoplay::BeforeFrame(Scene& scene) {
   if (onField_ && gm->score > bestScore_)
     bestScore_ = gm->score;
   onField_ = false;
+  tapPending_ = nullptr;
+  if (mischief_ && Spawner::Instance->AnyEventRunning())
+    Fault(scene, "an event runs outside a run");
   UseMenus(scene);
+}
+
+void Autoplay::EnableMischief(std::uint32_t seed) {
+  mischief_ = true;
+  random_.seed(seed);
+}
+
+bool Autoplay::Chance(double perSecond) {
+  return std::uniform_real_distribution<double>(0, 1)(random_) < perSecond / 60.0;
+}
+
+void Autoplay::Fault(Scene& scene, const char* what) {
+  // Once per run and kind: a fault lasts many frames.
+  for (const char* seen : faultsThisRun_)
+    if (seen == what)
+      return;
+  faultsThisRun_.push_back(what);
+  ++faults_;
+  if (faults_ <= 50)
+    scene.log().Error(std::string("Autoplay fault => ") + what + " (run " +
+                      std::to_string(runsStarted_) + ")");
+}
+
+void Autoplay::CheckRun(Scene& scene) {
+  const GameManager& gm = *GameManager::Instance;
+  const Spawner& s = *Spawner::Instance;
+  const GameData* data = gm.gameData;
+  const UI_Manager* ui = UI_Manager::Instance;
+  if (!startChecked_) {
+    startChecked_ = true;
+    if (s.AnyEventRunning())
+      Fault(scene, "an event of an earlier run still runs at the start");
+  }
+  // Until the first point no band applies and no event can begin, so the
+  // values a run starts from hold: anything else came from another run.
+  if (gm.score == 0 && !s.AnyEventRunning()) {
+    if (s.minSpeed != 12.5f || s.maxSpeed != 15.0f || s.spawnTimer != 1.0f)
+      Fault(scene, "the spawn values are not the run's start values");
+    if (data && data->playerSpeed != 0.2f)
+      Fault(scene, "the catcher's speed is not the run's start value");
+  }
+  if (!gm.started && ui && !Up(ui->pauseUI) && s.AnyEventRunning())
+    Fault(scene, "an event runs before the run is live");
+}
+
+bool Autoplay::StartTap(Scene& scene, GameObject* control) {
+  const Device* device = scene.services().device;
+  if (!control || !device)
+    return false;
+  layout_.Compute(scene, device->screenSize());
+  const ScreenRect* rect = layout_.RectOf(control);
+  if (!rect)
+    return false;
+  if (pointer_.held()) {
+    // A steering finger lifts first, or the press would only move it.
+    pointer_.Release();
+    tapPending_ = control;
+    return true;
+  }
+  pointer_.Press(rect->center());
+  tapFrames_ = 0;
+  return true;
+}
+
+bool Autoplay::StepTap(Scene& scene) {
+  if (GameObject* control = tapPending_) {
+    tapPending_ = nullptr;
+    StartTap(scene, control);
+    return true;
+  }
+  if (tapFrames_ < 0)
+    return false;
+  if (++tapFrames_ >= kTapFrames) {
+    pointer_.Release();
+    tapFrames_ = -1;
+  }
+  return true;
+}
+
+bool Autoplay::Mischief(Scene& scene) {
+  if (StepTap(scene))
+    return true;
+  const UI_Manager* ui = UI_Manager::Instance;
+  const Spawner* s = Spawner::Instance;
+  const GameManager* gm = GameManager::Instance;
+  if (!ui || !s)
+    return false;
+  const double now = scene.time().realtimeSinceStartup;
+  if (Up(ui->pauseUI)) {
+    pointer_.Release();
+    if (pausedUntil_ < 0)
+      pausedUntil_ = now + std::uniform_real_distribution<double>(0.3, 4.0)(random_);
+    if (now >= pausedUntil_ &&
+        StartTap(scene, ControlOn(ui->pauseUI, leaveRun_ ? "MenuButton" : "ResumeButton"))) {
+      runsLeftDuringEvents_ += leaveRun_;
+      pausedUntil_ = -1;
+      leaveRun_ = false;
+    }
+    return true;
+  }
+  GameObject* game = ui->gameUI;
+  if (!Up(game) || !gm->started)
+    return false;
+  // Now and then a player gives up a run when an announcement or an event
+  // comes: at a random moment of it, through the pause screen's MENU.
+  const bool eventUp = Up(s->eventCountdown) || s->AnyEventRunning();
+  if (eventUp && !eventUpBefore_ && !leaveRun_ &&
+      std::uniform_int_distribution<int>(0, 9)(random_) == 0) {
+    leaveRun_ = true;
+    leaveAt_ = now + std::uniform_real_distribution<double>(0.2, 2.5)(random_);
+  }
+  eventUpBefore_ = eventUp;
+  // A pause at any moment of live play, and more often while the resume
+  // countdown of the last pause still runs.
+  const GameObject* countdown = game->FindChild("Text_Countdown_Unscaled");
+  const bool resumeCounting = Up(countdown);
+  const bool pause = leaveRun_ ? now >= leaveAt_ : Chance(resumeCounting ? 0.15 : 1.0 / 45.0);
+  if (pause && StartTap(scene, ControlOn(game, "PauseButton"))) {
+    ++pauses_;
+    pausesInCountdown_ += resumeCounting;
+    return true;
+  }
+  return false;
 }
 
 GameObject* Autoplay::MenuControl() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/ui/UiLayout.h"
@@ -33,6 +35,19 @@ class Autoplay {
   int runsStarted() const { return runsStarted_; }
   int bestScore() const { return bestScore_; }
 
+  /// Soak runs: the bot also presses the pause button at random moments
+  /// (now and then again while the resume countdown runs) and resumes after
+  /// a while, and leaves some runs through the pause screen's MENU while an
+  /// announcement or an event is up. It checks as it goes that every run
+  /// starts from the start values (spawn values and catcher speed, which stay
+  /// so until the first point), and that no event runs outside a run; each
+  /// breach is logged as an error and counted.
+  void EnableMischief(std::uint32_t seed);
+  int pauses() const { return pauses_; }
+  int pausesInResumeCountdown() const { return pausesInCountdown_; }
+  int runsLeftDuringEvents() const { return runsLeftDuringEvents_; }
+  int faults() const { return faults_; }
+
  private:
   struct Target {
     bool found = false;
@@ -43,6 +58,16 @@ class Autoplay {
   void UseMenus(Scene& scene);
   /// The control a person would press on the screen that is up, or null.
   static GameObject* MenuControl();
+  /// Puts the finger down on the control (lifting a steering finger first);
+  /// false when the control is not on screen.
+  bool StartTap(Scene& scene, GameObject* control);
+  /// Moves a tap in progress on; false when no tap is in progress.
+  bool StepTap(Scene& scene);
+  /// The soak run's pauses, stops and checks; true when it took the frame.
+  bool Mischief(Scene& scene);
+  void CheckRun(Scene& scene);
+  void Fault(Scene& scene, const char* what);
+  bool Chance(double perSecond);
 
   ScriptedPointer& pointer_;
   std::vector<GameObject*> falling_;
@@ -53,6 +78,19 @@ class Autoplay {
   bool onField_ = false;
   int runsStarted_ = 0;
   int bestScore_ = 0;
+
+  // A tap waiting for a steering finger to lift.
+  GameObject* tapPending_ = nullptr;
+
+  bool mischief_ = false;
+  std::mt19937 random_;
+  double pausedUntil_ = -1;  // real time to resume at; -1 while not paused by us
+  bool leaveRun_ = false;    // the pause under way ends in MENU
+  double leaveAt_ = -1;      // real time to press pause for leaving
+  bool eventUpBefore_ = false;
+  bool startChecked_ = false;
+  int pauses_ = 0, pausesInCountdown_ = 0, runsLeftDuringEvents_ = 0, faults_ = 0;
+  std::vector<const char*> faultsThisRun_;
 };
 
 }  // namespace eggfall

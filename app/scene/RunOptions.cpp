@@ -27,6 +27,8 @@ std::string RunUsage() {
          "  --settings FILE    read the build settings from FILE (see "
          "config/eggfall.conf.example)\n"
          "  --autoplay         a bot plays: it steers the catcher and starts every run\n"
+         "  --mischief         with --autoplay: the bot also pauses, resumes and leaves runs at\n"
+         "                     random moments and logs anything of a run that outlives it\n"
          "  --screenshot FILE  write the window's last frame to FILE (PNG) when the game quits\n"
          "  --seed N           seed the play field's random numbers (a headless run with the\n"
          "                     bot and a seed plays the same game every time)\n"
@@ -71,6 +73,8 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       out.seed = static_cast<std::uint32_t>(seed);
     } else if (a == "--autoplay") {
       out.autoplay = true;
+    } else if (a == "--mischief") {
+      out.mischief = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
     } else if (a == "--version") {

@@ -14,6 +14,9 @@ struct RunOptions {
   std::string settingsFile;
   /// A bot plays: it drives the pointer and presses the play control.
   bool autoplay = false;
+  /// The bot also pauses, resumes and leaves runs at random moments and
+  /// checks that no run's values or events reach beyond it (soak runs).
+  bool mischief = false;
   /// Seeds the play field's random numbers, so a run can be replayed.
   std::optional<std::uint32_t> seed;
   /// Where to write the window's last frame as a PNG at quit; empty: none.

@@ -89,6 +89,8 @@ int RunGame(const RunOptions& options) {
   ScriptedPointer pointer;
   services.pointer = &pointer;
   Autoplay bot(pointer);
+  if (options.mischief)
+    bot.EnableMischief(options.seed.value_or(1));
   CurlWebClient web;
   services.web = &web;
   // Headless runs are silent but remember what was played.
@@ -170,6 +172,11 @@ int RunGame(const RunOptions& options) {
   if (options.autoplay)
     log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
              std::to_string(bot.bestScore()));
+  if (options.autoplay && options.mischief)
+    log.Info("Autoplay mischief => " + std::to_string(bot.pauses()) + " pauses, " +
+             std::to_string(bot.pausesInResumeCountdown()) + " in a resume countdown, " +
+             std::to_string(bot.runsLeftDuringEvents()) + " runs left during events, " +
+             std::to_string(bot.faults()) + " faults");
   // Uploads started by the quit moment get a short grace to reach the server.
   web.Drain(2.0);
   return 0;

@@ -1,7 +1,11 @@
 # An hour of play at 60 frames per second by the autoplay bot, headless.
 # Checks that the bot scored, that every one of the seven events started at
 # least once, and that neither pool grew past the most objects it ever had
-# out at once nor lost any (the spawner logs its pools at quit). Headless
+# out at once nor lost any (the spawner logs its pools at quit). The bot
+# also pauses and resumes at random moments through the pause button (some
+# of them while the resume countdown runs), leaves runs through MENU during
+# announcements and events, and reports a fault whenever a run does not
+# start from its start values or an event runs outside a run. Headless
 # frames run as fast as they compute, so the hour takes seconds. The run is
 # seeded, so it plays the same hour every time: a fault shows on every run,
 # never one run in fifteen.
@@ -10,7 +14,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY ${WORK_DIR})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK_DIR}
-            ${EGGFALL} --headless --autoplay --frames 216000 --seed 3
+            ${EGGFALL} --headless --autoplay --mischief --frames 216000 --seed 3
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(log "${out}${err}")
   if(NOT rc EQUAL 0)
@@ -30,6 +34,21 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "the bot never scored")
   endif()
   message(STATUS "best score ${CMAKE_MATCH_1}")
+  if(NOT log MATCHES
+     "Autoplay mischief => ([0-9]+) pauses, ([0-9]+) in a resume countdown, ([0-9]+) runs left during events, ([0-9]+) faults")
+    message(FATAL_ERROR "no mischief summary in the log")
+  endif()
+  if(NOT CMAKE_MATCH_4 EQUAL 0)
+    set(count ${CMAKE_MATCH_4})
+    string(REGEX MATCHALL "Autoplay fault => [^\n]*" faults "${log}")
+    message(FATAL_ERROR "${count} faults: ${faults}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
+    message(FATAL_ERROR "the bot did not pause (${CMAKE_MATCH_1}), pause in a resume countdown "
+                        "(${CMAKE_MATCH_2}) and leave runs during events (${CMAKE_MATCH_3})")
+  endif()
+  message(STATUS "${CMAKE_MATCH_1} pauses, ${CMAKE_MATCH_2} in a resume countdown, "
+                 "${CMAKE_MATCH_3} runs left during events, no faults")
   if(NOT log MATCHES
      "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out; traps: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out")
     message(FATAL_ERROR "no pool line in the log")
