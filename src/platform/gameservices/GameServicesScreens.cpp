@@ -132,7 +132,11 @@ void GameServicesSignInScreen::Draw(OverlayCanvas& canvas) {
   canvas.OutlineRect(l.nameField, kSoft, 2);
   const OverlayRect inner{l.nameField.x + l.nameField.width * 0.04f, l.nameField.y,
                           l.nameField.width * 0.92f, l.nameField.height};
-  const float textHeight = l.nameField.height * 0.5f;
+  // A long name shrinks rather than hide its end, where the typing is.
+  float textHeight = l.nameField.height * 0.5f;
+  const float width = canvas.TextWidth(name_ + "|", textHeight);
+  if (width > inner.width)
+    textHeight *= inner.width / width;
   const bool caret = caretClock_ < 0.5f;
   if (name_.empty())
     canvas.Text(std::string(kDefaultName) + (caret ? "|" : ""), inner, textHeight,
