@@ -12,6 +12,8 @@ import os
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -44,7 +46,26 @@ def start_xvfb():
             break
         number += chunk
     os.close(read_fd)
-    return xvfb, ":" + number.decode().strip()
+    display = number.decode().strip()
+    wait_for_x(display)
+    return xvfb, ":" + display
+
+
+def wait_for_x(display, seconds=20):
+    """Until the server answers a client's connection setup with success."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                s.settimeout(2)
+                s.connect("/tmp/.X11-unix/X" + display)
+                s.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
+                if s.recv(1) == b"\x01":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.2)
+    raise RuntimeError("Xvfb on :%s never accepted a client" % display)
 
 
 def play_and_signal(eggfall, work, sig, seconds, display=None):
