@@ -1,5 +1,8 @@
 #include "backend/AccessLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -23,6 +26,36 @@ std::string UtcNow() {
 }  // namespace
 
 AccessLog::AccessLog(std::FILE* file) : file_(file) {}
+
+AccessLog::AccessLog(const std::string& path) : file_(nullptr), path_(path) {
+  Reopen();
+}
+
+AccessLog::~AccessLog() {
+  if (!path_.empty() && file_ != nullptr) {
+    std::fclose(file_);
+  }
+}
+
+bool AccessLog::Reopen() {
+  if (path_.empty()) {
+    return true;
+  }
+  int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  std::FILE* fresh = fd < 0 ? nullptr : fdopen(fd, "a");
+  if (fresh == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  std::swap(file_, fresh);
+  if (fresh != nullptr) {
+    std::fclose(fresh);
+  }
+  return true;
+}
 
 void AccessLog::Write(nlohmann::json entry) {
   if (file_ == nullptr) {

@@ -16,16 +16,26 @@ class AccessLog {
  public:
   // Writes to `file` (not owned); nullptr turns logging off.
   explicit AccessLog(std::FILE* file);
+  // Appends to the file at `path` (created readable by its owner only);
+  // check `enabled()`.
+  explicit AccessLog(const std::string& path);
+  ~AccessLog();
 
   void Write(nlohmann::json entry);
 
   // A server note: {"event": event, "level": level, ...fields}.
   void Event(const std::string& level, const std::string& event, nlohmann::json fields = {});
 
+  // Opens the file at the path again, so a log rotated away (renamed by
+  // logrotate) is left behind and a fresh one started. False, and logging
+  // goes on to the old file, when it cannot be opened.
+  bool Reopen();
+
   bool enabled() const { return file_ != nullptr; }
 
  private:
   std::FILE* file_;
+  std::string path_;  // empty: file_ is not ours
   std::mutex mutex_;
 };
 

@@ -1,76 +1,18 @@
 #include "backend/CommandLineOptions.h"
-#include "backend/RedactPassword.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "backend/OpenStorage.h"
+#include "backend/RedactPassword.h"
 #include "server/protocol/IntegerText.h"
 
 namespace eggfall::backend {
-namespace {
-
-const char* const kFlags[] = {"--help", "--deletable", "--undeletable"};
-const char* const kRepeatable[] = {"--read-database"};
-
-bool IsRepeatable(const std::string& name) {
-  for (const char* repeatable : kRepeatable) {
-    if (name == repeatable) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool IsFlag(const std::string& name) {
-  for (const char* flag : kFlags) {
-    if (name == flag) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-Options ParseOptions(const std::vector<std::string>& arguments) {
-  Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!argument.starts_with("--")) {
-      options.words.push_back(argument);
-      continue;
-    }
-    std::size_t equals = argument.find('=');
-    std::string name = argument.substr(0, equals);
-    if (IsRepeatable(name)) {
-      if (equals != std::string::npos) {
-        options.lists[name].push_back(argument.substr(equals + 1));
-      } else if (i + 1 < arguments.size()) {
-        options.lists[name].push_back(arguments[++i]);
-      } else {
-        options.error = "option " + name + " needs a value";
-        return options;
-      }
-      options.values[name] = "";
-      continue;
-    }
-    if (options.values.count(name) != 0) {
-      options.error = "option " + name + " given twice";
-      return options;
-    }
-    if (equals != std::string::npos) {
-      options.values[name] = argument.substr(equals + 1);
-    } else if (IsFlag(name)) {
-      options.values[name] = "";
-    } else if (i + 1 < arguments.size()) {
-      options.values[name] = arguments[++i];
-    } else {
-      options.error = "option " + name + " needs a value";
-      return options;
-    }
-  }
-  return options;
-}
 
 std::optional<std::int32_t> IntegerOption(const Options& options, const std::string& name,
                                           std::ostream& err) {
@@ -85,10 +27,57 @@ std::optional<std::int32_t> IntegerOption(const Options& options, const std::str
   return value;
 }
 
+std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,
+                                          std::ostream& err) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    err << "eggfall-server: cannot read " << what << " '" << path << "'\n";
+    return std::nullopt;
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    err << "eggfall-server: " << what << " '" << path << "' is open to group or others (mode "
+        << mode << "); make it readable by its owner only (chmod 600)\n";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "eggfall-server: cannot read " << what << " '" << path << "'\n";
+    return std::nullopt;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string secret = content.str();
+  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) {
+    secret.pop_back();
+  }
+  return secret;
+}
+
+std::optional<std::string> DatabaseLocation(const Options& options, std::ostream& err) {
+  if (auto database = options.Get("--database")) {
+    return database;
+  }
+  if (auto file = options.Get("--database-file")) {
+    auto location = ReadSecretFile(*file, "database file", err);
+    if (location) {
+      location = location->substr(0, location->find('\n'));
+    }
+    return location;
+  }
+  if (const char* fromEnvironment = std::getenv("EGGFALL_DATABASE_URL");
+      fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    return std::string(fromEnvironment);
+  }
+  err << "eggfall-server: --database DB is required (sqlite:PATH or postgresql://...; or "
+         "--database-file FILE or EGGFALL_DATABASE_URL)\n";
+  return std::nullopt;
+}
+
 std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err) {
-  auto database = options.Get("--database");
+  auto database = DatabaseLocation(options, err);
   if (!database) {
-    err << "eggfall-server: --database DB is required (sqlite:PATH or postgresql://...)\n";
     return nullptr;
   }
   try {

@@ -12,8 +12,9 @@
 
 namespace eggfall::backend {
 
-// --name value, --name=value and bare --flag options after the command words.
-// Repeatable options collect every value in `lists`; others may appear once.
+// The parsed command line: the command words ("serve", "notifications add")
+// and the options given, by name. Repeatable options collect every value in
+// `lists`; others appear once.
 struct Options {
   std::vector<std::string> words;
   std::map<std::string, std::string> values;
@@ -32,17 +33,23 @@ struct Options {
   bool Has(const std::string& name) const { return values.count(name) != 0; }
 };
 
-// Splits `arguments` into command words and options; a malformed command line
-// leaves its message in `error`.
-Options ParseOptions(const std::vector<std::string>& arguments);
-
 // The integer value of option `name`, if given. A value that is not a
 // canonical decimal integer is reported on `err` and yields nothing.
 std::optional<std::int32_t> IntegerOption(const Options& options, const std::string& name,
                                           std::ostream& err);
 
-// The storage named by --database (and --read-database); nothing, with the
-// reason on `err`, if it is missing or cannot be opened.
+// The database location: --database, else the first line of --database-file,
+// else EGGFALL_DATABASE_URL. Nothing, with the reason on `err`, when none is
+// given or the file cannot be read.
+std::optional<std::string> DatabaseLocation(const Options& options, std::ostream& err);
+
+// The storage named by the database location (and --read-database); nothing,
+// with the reason on `err`, if it is missing or cannot be opened.
 std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err);
+
+// Reads a secret from `path`, refusing a file that group or others may read
+// (as ssh does with keys); a trailing line break is not part of it.
+std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,
+                                          std::ostream& err);
 
 }  // namespace eggfall::backend

@@ -49,3 +49,22 @@ std::string RedactPassword(std::string message, std::string_view uri) {
 }
 
 }  // namespace eggfall::backend
+
+namespace eggfall::backend {
+
+bool HasPassword(std::string_view uri) {
+  return !PasswordsIn(uri).empty();
+}
+
+void HidePasswordInArgument(char* argument) {
+  std::string_view text(argument);
+  for (const std::string& secret : PasswordsIn(text)) {
+    for (auto p = text.find(secret); p != std::string_view::npos; p = text.find(secret, p + 1)) {
+      for (std::size_t i = 0; i < secret.size(); ++i) {
+        argument[p + i] = 'x';
+      }
+    }
+  }
+}
+
+}  // namespace eggfall::backend

@@ -12,3 +12,15 @@ namespace eggfall::backend {
 std::string RedactPassword(std::string message, std::string_view uri);
 
 }  // namespace eggfall::backend
+
+namespace eggfall::backend {
+
+// Whether the connection URI `uri` carries a password.
+bool HasPassword(std::string_view uri);
+
+// Overwrites, in place, every password in the command-line argument
+// `argument` with "x", so the process list does not show it for the whole
+// run (the program keeps its own copy).
+void HidePasswordInArgument(char* argument);
+
+}  // namespace eggfall::backend

@@ -1,6 +1,11 @@
 #include "backend/ServeCommand.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include <atomic>
@@ -16,6 +21,7 @@
 #include "backend/AccessLog.h"
 #include "backend/GameServer.h"
 #include "backend/Leaderboard.h"
+#include "backend/RedactPassword.h"
 #include "server/protocol/IntegerText.h"
 
 namespace eggfall::backend {
@@ -26,17 +32,11 @@ namespace {
 std::optional<std::string> LoadSharedKey(const Options& options, std::ostream& err) {
   std::string key;
   if (auto file = options.Get("--key-file")) {
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-      err << "eggfall-server: cannot read key file '" << *file << "'\n";
+    auto fromFile = ReadSecretFile(*file, "key file", err);
+    if (!fromFile) {
       return std::nullopt;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    key = content.str();
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) {
-      key.pop_back();
-    }
+    key = *fromFile;
   } else if (const char* fromEnvironment = std::getenv("EGGFALL_SERVER_KEY")) {
     key = fromEnvironment;
   }
@@ -46,6 +46,32 @@ std::optional<std::string> LoadSharedKey(const Options& options, std::ostream& e
     return std::nullopt;
   }
   return key;
+}
+
+// One server per SQLite file: the rank index and the single writer assume
+// nobody else writes. An exclusive lock on the file, held for the run; the
+// lock goes with the process, however it ends. Also takes group and others'
+// access away from a file an older version created open.
+int LockSqliteFile(const std::string& location, std::ostream& err) {
+  if (!location.starts_with("sqlite:")) {
+    return -2;
+  }
+  std::string path = location.substr(7);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err << "eggfall-server: cannot open '" << path << "'\n";
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    err << "eggfall-server: another server is already serving '" << path << "'\n";
+    close(fd);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    fchmod(fd, 0600);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -130,18 +156,40 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   }
   serverOptions.sharedKey = *key;
 
-  std::FILE* logFile = stderr;
+  serverOptions.trustedProxies = options.All("--trusted-proxy");
+
+  if (HasPassword(options.Get("--database").value_or(""))) {
+    err << "eggfall-server: warning: a database password on the command line can be read by "
+           "other users; use --database-file FILE or EGGFALL_DATABASE_URL\n";
+  }
+  auto database = DatabaseLocation(options, err);
+  if (!database) {
+    return 2;
+  }
+  int lock = LockSqliteFile(*database, err);
+  if (lock == -1) {
+    return 1;
+  }
+  // Held until the storage is closed (declared before it, so it goes after).
+  std::unique_ptr<int, void (*)(int*)> lockHolder(lock >= 0 ? new int(lock) : nullptr, [](int* fd) {
+    close(*fd);
+    delete fd;
+  });
+
   std::string logTarget = options.Get("--access-log").value_or("-");
+  std::unique_ptr<AccessLog> ownLog;
   if (logTarget == "off") {
-    logFile = nullptr;
-  } else if (logTarget != "-") {
-    logFile = std::fopen(logTarget.c_str(), "a");
-    if (logFile == nullptr) {
+    ownLog = std::make_unique<AccessLog>(nullptr);
+  } else if (logTarget == "-") {
+    ownLog = std::make_unique<AccessLog>(stdout);
+  } else {
+    ownLog = std::make_unique<AccessLog>(logTarget);
+    if (!ownLog->enabled()) {
       err << "eggfall-server: cannot open access log '" << logTarget << "'\n";
       return 2;
     }
   }
-  AccessLog log(logFile);
+  AccessLog& log = *ownLog;
 
   // Signals are taken by one waiting thread; block them before any other
   // thread exists so none of those is interrupted instead.
@@ -149,6 +197,7 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -186,6 +235,11 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     timespec wait{0, 200'000'000};
     while (!finished) {
       int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+      if (signal == SIGHUP) {
+        bool reopened = log.Reopen();
+        log.Event(reopened ? "info" : "error", "access_log_reopened", {{"ok", reopened}});
+        continue;
+      }
       if (signal == SIGINT || signal == SIGTERM) {
         log.Event("info", "stopping", {{"signal", signal}});
         server.Stop();
@@ -200,9 +254,6 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   signalWaiter.join();
   // The storage may call into the leaderboard from its own thread: stop it first.
   storage.reset();
-  if (logFile != nullptr && logFile != stderr) {
-    std::fclose(logFile);
-  }
   return served ? 0 : 1;
 }
 

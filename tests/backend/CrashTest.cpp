@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 
@@ -85,6 +86,8 @@ TEST(ServerBinary, ReadsTheKeyFileAndSaysWhereItListens) {
   TempFolder folder;
   std::string keyFile = folder.path() + "/key";
   { std::ofstream(keyFile) << "file-key\n"; }
+  // A key file must be its owner's alone.
+  chmod(keyFile.c_str(), 0600);
   ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database",
                         "sqlite:" + folder.path() + "/g.sqlite", "--key-file", keyFile},
                        "environment-key");

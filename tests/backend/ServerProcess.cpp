@@ -76,6 +76,13 @@ ServerProcess::ServerProcess(const std::vector<std::string>& arguments, const st
   const std::string marker = "listening on http://";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    // A server that refused to start does not keep the test waiting.
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return;
+    }
     std::ifstream in(outputPath_);
     std::string line;
     while (std::getline(in, line)) {
@@ -113,7 +120,7 @@ void ServerProcess::Kill(int signal) {
 
 int ServerProcess::Wait() {
   if (pid_ <= 0) {
-    return -1;
+    return exitStatus_;
   }
   int status = 0;
   pid_t waited = waitpid(pid_, &status, 0);

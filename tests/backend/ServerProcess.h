@@ -19,6 +19,7 @@ class ServerProcess {
 
   bool ready() const { return port_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& readyLine() const { return readyLine_; }
   // Everything the process has written so far (standard output and error).
   std::string Output() const;
@@ -28,6 +29,7 @@ class ServerProcess {
 
  private:
   pid_t pid_ = -1;
+  int exitStatus_ = -1;
   int port_ = -1;
   std::string readyLine_;
   std::string outputPath_;
