@@ -1,6 +1,7 @@
 #include "backend/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -107,6 +108,7 @@ TEST(CommandLine, BadInvocationsFailWithAMessage) {
   TempFolder folder;
   const std::string keyFile = folder.path() + "/key";
   std::ofstream(keyFile) << "k\n";
+  chmod(keyFile.c_str(), 0600);  // a key file must be its owner's alone
   const std::string sqlite = "sqlite:" + folder.path() + "/game.sqlite";
   struct Case {
     std::vector<std::string> arguments;
