@@ -5,6 +5,7 @@
 // game manager's).
 #include "game/GameManager.h"
 #include "game/SaveManager.h"
+#include "notifications/NotificationManager.h"
 #include "platform/core/Scene.h"
 #include "scene/SceneRefs.h"
 #include "server/ServerManager.h"
@@ -30,6 +31,7 @@ void BuildGameFlow(Scene& scene, SceneRefs& refs) {
   scene.CreateObject("ServerManager").AddComponent<ServerManager>();
   scene.CreateObject("AdManager").AddComponent<AdManager>();
   scene.CreateObject("PlayService").AddComponent<PlayService>();
+  scene.CreateObject("NotificationManager").AddComponent<NotificationManager>();
 }
 
 }  // namespace eggfall

@@ -32,6 +32,10 @@ std::string RunUsage() {
          "  --screenshot FILE  write the window's last frame to FILE (PNG) when the game quits\n"
          "  --seed N           seed the play field's random numbers (a headless run with the\n"
          "                     bot and a seed plays the same game every time)\n"
+         "  --deliver-notifications\n"
+         "                     show the due notifications and exit (for a user timer; see\n"
+         "                     packaging/); \"Play\" on one starts the game through it\n"
+         "  --notification-id N  start as opened through notification N\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -71,6 +75,15 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!ParseCount(v, seed) || seed > 0xFFFFFFFFll)
         return "--seed: '" + v + "' is not a number from 0 to 4294967295";
       out.seed = static_cast<std::uint32_t>(seed);
+    } else if (a == "--deliver-notifications") {
+      out.deliverNotifications = true;
+    } else if (a == "--notification-id") {
+      if (!value(v))
+        return "--notification-id needs a notification id";
+      std::int64_t id = 0;
+      if (!ParseCount(v, id) || id > 0x7FFFFFFFll)
+        return "--notification-id: '" + v + "' is not a number from 0 to 2147483647";
+      out.notificationId = static_cast<int>(id);
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--mischief") {

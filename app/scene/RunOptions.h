@@ -21,6 +21,11 @@ struct RunOptions {
   std::optional<std::uint32_t> seed;
   /// Where to write the window's last frame as a PNG at quit; empty: none.
   std::string screenshot;
+  /// Shows every due notification, waits for the player to press "Play" on
+  /// one (then starts the game through it) or close them, and exits.
+  bool deliverNotifications = false;
+  /// The game was started through this notification ("Play" on it).
+  std::optional<int> notificationId;
   bool help = false;
   bool version = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/device/QuitSignals.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "platform/notifications/DesktopNotifications.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
@@ -28,6 +29,7 @@
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"
 #include "scene/Autoplay.h"
+#include "scene/DeliverNotifications.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
 
@@ -79,6 +81,8 @@ int RunGame(const RunOptions& options) {
   }
   settings.ApplyEnvironment();
   settings.Report(log);
+  if (options.deliverNotifications)
+    return DeliverNotifications(options, settings, log);
 
   SystemDevice device(log);
   Services services;
@@ -96,6 +100,13 @@ int RunGame(const RunOptions& options) {
   // Headless runs are silent but remember what was played.
   RecordingAudioOutput silent;
   services.audio = &silent;
+
+  // The local notifications: scheduled in a file of the data folder, shown
+  // through the desktop's notification service when due.
+  DesktopNotifications notifications(log, device, device.persistentDataPath(), settings.assetsDir);
+  if (options.notificationId)
+    notifications.SetLaunchIntent(*options.notificationId);
+  services.notifications = &notifications;
 
   // The outside services' own screens (sign-in, ads, dialogs) sit over the
   // game; the window draws them, and both loops step them.
@@ -141,6 +152,7 @@ int RunGame(const RunOptions& options) {
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.AddSystem(std::make_unique<GameServicesSystem>(gameServices));
+  scene.AddSystem(std::make_unique<NotificationSystem>(notifications));
   scene.Load();
   if (options.seed && Spawner::Instance)
     Spawner::Instance->Seed(*options.seed);
