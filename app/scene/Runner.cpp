@@ -80,9 +80,11 @@ int RunGame(const RunOptions& options) {
     }
   }
   settings.ApplyEnvironment();
-  settings.Report(log);
+  // Delivery never talks to the game server, so it has nothing to report
+  // about its settings.
   if (options.deliverNotifications)
     return DeliverNotifications(options, settings, log);
+  settings.Report(log);
 
   SystemDevice device(log);
   Services services;

@@ -1,0 +1,151 @@
+// Delivery through a real session bus: each test runs again on a private
+// bus (dbus-run-session) with a notification service of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "FakeGameServer.h"
+#include "FakeNotificationService.h"
+#include "notifications/NotificationManager.h"
+#include "platform/notifications/DesktopNotifications.h"
+#include "support/TestWorld.h"
+
+namespace eggfall {
+namespace {
+
+using test::FakeNotificationService;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+template <class Done>
+bool PollUntil(DesktopNotifications& desktop, Done done, double seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    desktop.Poll();
+    if (done())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(DesktopDeliveryTest, ADueNotificationReachesTheServiceAndPlayComesBack) {
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  FakeNotificationService service;
+  ASSERT_TRUE(service.ready());
+  test::TestWorld world;
+  world.device.SetLocalNow(LocalDateTime{2027, 5, 1, 12, 0, 0, 0});
+  DesktopNotifications desktop(world.log, world.device, world.dataDir.str(),
+                               world.settings.assetsDir);
+  std::vector<int> played;
+  desktop.onPlay = [&](int id) { played.push_back(id); };
+
+  desktop.SendNotification({"Eggs are falling",
+                            "<b>Catch</b> them & win",
+                            "icon_0",
+                            "icon_1",
+                            {2027, 5, 1, 11, 59, 0, 0},
+                            NotificationManager::kIntentData},
+                           "android_channel", 7);
+  desktop.SendNotification({"Later", "Not yet", "icon_0", "icon_1", {2027, 5, 1, 13, 0, 0, 0}, ""},
+                           "android_channel", 8);
+  ASSERT_TRUE(PollUntil(desktop, [&] { return service.notices().size() == 1; }));
+  const auto notice = service.notices()[0];
+  ASSERT_EQ(notice.hints.count("image-path"), 1u);
+  EXPECT_EQ(notice.appName, "Eggfall");
+  EXPECT_EQ(notice.summary, "Eggs are falling");
+  EXPECT_EQ(notice.body, "&lt;b&gt;Catch&lt;/b&gt; them &amp; win")
+      << "the service reads markup, so the text is escaped";
+  EXPECT_EQ(notice.actions, (std::vector<std::string>{"default", "Play", "play", "Play"}));
+  EXPECT_TRUE(EndsWith(notice.appIcon, "/notifications/icon_0.png")) << notice.appIcon;
+  EXPECT_TRUE(EndsWith(notice.hints.at("image-path"), "/notifications/icon_1.png"));
+
+  service.Press(notice.id, "play");
+  ASSERT_TRUE(PollUntil(desktop, [&] { return !played.empty(); }));
+  EXPECT_EQ(played, std::vector<int>{7});
+
+  // Cancelling a notification on show takes it down.
+  desktop.CancelNotification(7);
+  ASSERT_TRUE(PollUntil(desktop, [&] { return !service.closed().empty(); }));
+  EXPECT_EQ(service.closed(), std::vector<std::uint32_t>{notice.id});
+  EXPECT_EQ(service.notices().size(), 1u) << "shown once; the later one is not due";
+  EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
+}
+
+TEST(DesktopDeliveryTest, TheDeliveryCommandShowsWhatIsDueAndPlayStartsTheGame) {
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  FakeNotificationService service("play");
+  ASSERT_TRUE(service.ready());
+  test::FakeGameServer server;
+  test::TempDir home;
+  {
+    Log log;
+    log.SetEcho(false);
+    SystemDevice device(log);
+    Settings settings;
+    DesktopNotifications desktop(log, device, home.str() + "/eggfall", settings.assetsDir);
+    desktop.SendNotification({"Eggs are falling",
+                              "Come and catch them",
+                              "icon_0",
+                              "icon_1",
+                              {2020, 1, 1, 0, 0, 0, 0},
+                              NotificationManager::kIntentData},
+                             "android_channel", 12);
+    desktop.SendNotification({"Much later", "No", "icon_0", "icon_1", {2999, 1, 1, 0, 0, 0, 0}, ""},
+                             "android_channel", 13);
+  }
+  std::string output;
+  const int status = test::RunProgram(
+      {test::GameBinary(), "--deliver-notifications", "--headless", "--frames", "20000"},
+      {{"XDG_DATA_HOME", home.str()},
+       {"EGGFALL_SERVER_URL", server.url()},
+       {"EGGFALL_SERVER_KEY", test::FakeGameServer::kKey}},
+      120, &output);
+  ASSERT_EQ(status, 0) << output;
+  ASSERT_EQ(service.notices().size(), 1u) << output;
+  EXPECT_EQ(service.notices()[0].summary, "Eggs are falling");
+  EXPECT_EQ(service.notices()[0].body, "Come and catch them");
+  EXPECT_NE(output.find("Play pressed on notification 12; starting the game"), std::string::npos)
+      << output;
+  // The game itself then ran, opened through notification 12.
+  const std::string clickedUrl = "<Notification Manager>" + server.url() +
+                                 "/tavolin/gameNotificationsAndroid.php?action=notificationClicked";
+  EXPECT_NE(output.find(clickedUrl), std::string::npos) << output;
+  const auto clicked = server.Requests("notificationClicked");
+  ASSERT_EQ(clicked.size(), 1u) << output;
+  EXPECT_TRUE(clicked[0].verified.accepted()) << clicked[0].verified.error;
+  EXPECT_EQ(clicked[0].value("notification_Id"), "12");
+}
+
+TEST(DesktopDeliveryTest, TheDeliveryCommandWithoutAServiceLogsAndExits) {
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  test::TempDir home;
+  {
+    Log log;
+    log.SetEcho(false);
+    SystemDevice device(log);
+    Settings settings;
+    DesktopNotifications desktop(log, device, home.str() + "/eggfall", settings.assetsDir);
+    desktop.SendNotification({"Due", "Now", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""},
+                             "android_channel", 3);
+  }
+  std::string output;
+  const int status = test::RunProgram({test::GameBinary(), "--deliver-notifications"},
+                                      {{"XDG_DATA_HOME", home.str()}}, 60, &output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("1 notification is due"), std::string::npos) << output;
+  EXPECT_NE(output.find("the notification service did not show it"), std::string::npos) << output;
+  EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace eggfall
