@@ -1,6 +1,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -48,7 +49,15 @@ class FakeGameServer {
                   else
                     res.set_content(R"({"result":"ok"})", "application/json");
                 });
+    server_.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      socket_ = sock;
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
+    // The library listens with a queue of 5; the game connects up to 64
+    // times at once, so the queue is made deep enough for that.
+    ::listen(socket_, 128);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -80,6 +89,7 @@ class FakeGameServer {
   httplib::Server server_;
   std::thread thread_;
   int port_ = -1;
+  socket_t socket_ = -1;
   mutable std::mutex mutex_;
   std::string list_ = R"({"result":[]})";
   std::vector<Request> requests_;
