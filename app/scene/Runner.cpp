@@ -64,7 +64,8 @@ int RunGame(const RunOptions& options) {
   }
 
   // Before anything is logged: a player without a display gets one line.
-  if (!options.headless && !DesktopBackend::DisplayAvailable()) {
+  // (Delivering notifications needs no window; "Play" then checks again.)
+  if (!options.headless && !options.deliverNotifications && !DesktopBackend::DisplayAvailable()) {
     std::fputs("eggfall: no display; use --headless\n", stderr);
     return 2;
   }
