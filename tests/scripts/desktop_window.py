@@ -13,6 +13,8 @@ import sys
 import tempfile
 import zlib
 
+import xvfb_display
+
 
 def read_png(path):
     data = open(path, "rb").read()

@@ -12,12 +12,12 @@ import os
 import re
 import shutil
 import signal
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
+
+import xvfb_display
 
 
 def read_save(path):
@@ -31,41 +31,6 @@ def read_save(path):
         if not b & 0x80:
             break
     return json.loads(data[at:at + length].decode("utf-8"))
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_fd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    display = number.decode().strip()
-    wait_for_x(display)
-    return xvfb, ":" + display
-
-
-def wait_for_x(display, seconds=20):
-    """Until the server answers a client's connection setup with success."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-                s.settimeout(2)
-                s.connect("/tmp/.X11-unix/X" + display)
-                s.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
-                if s.recv(1) == b"\x01":
-                    return
-        except OSError:
-            pass
-        time.sleep(0.2)
-    raise RuntimeError("Xvfb on :%s never accepted a client" % display)
 
 
 def play_and_signal(eggfall, work, sig, seconds, display=None):
@@ -118,7 +83,7 @@ def main():
     cases = [(sig, 1, False) for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)]
     xvfb = None
     if shutil.which("Xvfb"):
-        xvfb, display = start_xvfb()
+        xvfb, display = xvfb_display.start()
         cases.append((signal.SIGTERM, 10, True))
     else:
         print("Xvfb is not installed; skipping")
@@ -139,8 +104,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     finally:
         if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+            xvfb_display.stop(xvfb)
     return 1 if failed else 0
 
 
