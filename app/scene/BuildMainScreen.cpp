@@ -14,6 +14,7 @@
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
 #include "services/FacebookManager.h"
+#include "services/SocialSignInLabel.h"
 
 namespace eggfall {
 
@@ -101,6 +102,9 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
     if (FacebookManager::Instance)
       FacebookManager::Instance->LogIn(true);
   }));
+  auto& caption = socialSignIn.gameObject().AddComponent<SocialSignInLabel>();
+  if (GameObject* label = socialSignIn.gameObject().FindChild("Caption"))
+    caption.caption = label->GetComponent<UiText>();
   if (GameObject* identity = scene.Find("FacebookManager"))
     if (auto* social = identity->GetComponent<FacebookManager>())
       social->loginButton = &socialSignIn;

@@ -19,6 +19,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
 #include "platform/render/FrostPass.h"
+#include "platform/social/DesktopSocialNetwork.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Overlay.h"
@@ -122,6 +123,14 @@ int RunGame(const RunOptions& options) {
   gameServices.AddScreensTo(overlays);
   services.gameServices = &gameServices;
 
+  // The social network's sign-in and dialogs are screens in the window;
+  // without one (or with the bot playing) nobody is there to answer them.
+  DesktopSocialNetwork social(log, {device.persistentDataPath(), settings.serverUrl,
+                                    !options.headless && !options.autoplay});
+  services.social = &social;
+  overlays.Add(social.signInScreen());
+  overlays.Add(social.dialogScreen());
+
   // The window, when there is one: its mouse (unless the bot plays), its
   // sound and its font replace the headless ones.
   AssetRegistry assets(settings.assetsDir, log, AssetRegistry::DefaultStrict());
@@ -156,6 +165,7 @@ int RunGame(const RunOptions& options) {
   scene.AddSystem(std::make_unique<WebSystem>(web));
   scene.AddSystem(std::make_unique<GameServicesSystem>(gameServices));
   scene.AddSystem(std::make_unique<NotificationSystem>(notifications));
+  scene.AddSystem(std::make_unique<SocialSystem>(social.completions()));
   scene.Load();
   if (options.seed && Spawner::Instance)
     Spawner::Instance->Seed(*options.seed);
