@@ -97,7 +97,7 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   // The social sign-in, top centre (the round sign-in above is the game
   // services'). It greys out once the player is signed in.
   UiButton& socialSignIn = Button(scene, "SocialSignInButton", main, "button_blue", "icon_user",
-                                  "SIGN IN", {0.5f, 1}, {0, -110}, {420, 120});
+                                  "SIGN IN", {0.5f, 1}, {0, -110}, {480, 120});
   socialSignIn.onClick.push_back(WithClick([] {
     if (FacebookManager::Instance)
       FacebookManager::Instance->LogIn(true);
@@ -108,6 +108,23 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   if (GameObject* identity = scene.Find("FacebookManager"))
     if (auto* social = identity->GetComponent<FacebookManager>())
       social->loginButton = &socialSignIn;
+
+  // Invitations, under the round controls: the friends who can be invited
+  // are asked for (and logged), and the request dialog lets the player pick
+  // whom to send the game's invitation to. Signed out, it asks to sign in.
+  UiButton& invite = Button(scene, "InviteButton", main, "button_blue", "icon_user",
+                            "INVITE FRIENDS", {0.5f, 0.5f}, {0, -760}, {660, 120});
+  invite.onClick.push_back(WithClick([] {
+    FacebookManager* social = FacebookManager::Instance;
+    if (!social)
+      return;
+    if (!social->AmILoggedIn) {
+      social->LogIn(true);
+      return;
+    }
+    social->ReqInvitableFriends(25);
+    social->SendAppRequest("Catch eggs with me in Eggfall!");
+  }));
 
   // The sound switch, top right.
   UiButton& sound = Button(scene, "SoundButton", main, "button_sound_on", "", "", {1, 1},

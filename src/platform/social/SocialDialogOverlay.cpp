@@ -81,7 +81,9 @@ void SocialDialogOverlay::Draw(OverlayCanvas& canvas) {
     return;
   }
   DrawCard(canvas, c, "Invite friends");
-  DrawLabel(canvas, c, c.At(30, 80, 420, 40), message_, 24);
+  DrawLabel(canvas, c, c.At(30, 80, 420, 40), "\u201c" + message_ + "\u201d", 19);
+  DrawLabel(canvas, c, c.At(30, 140, 420, 36), "Pick the friends to invite:", 22,
+            OverlayAlign::Left, faint);
   if (friends_.empty())
     DrawLabel(canvas, c, c.At(30, 210, 420, 40), "No friends to invite yet.", 22,
               OverlayAlign::Left, faint);
