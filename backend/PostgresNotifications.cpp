@@ -68,6 +68,8 @@ std::vector<Report> PostgresStorage::Reports(std::optional<ReportKind> kind, std
       report.notificationId = row[3].as<std::int32_t>();
       report.timeText = row[4].as<std::string>();
       report.receivedAtMs = row[5].as<std::int64_t>();
+      report.firstReceivedAtMs = row[6].as<std::int64_t>();
+      report.count = row[7].as<std::int64_t>();
       reports.push_back(std::move(report));
     }
     return reports;

@@ -47,6 +47,28 @@ CREATE TABLE notification_reports (
   received_at_ms BIGINT NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE notification_report_rows (
+  seq BIGSERIAL PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('sent', 'clicked')),
+  user_id TEXT NOT NULL,
+  notification_id INTEGER NOT NULL,
+  time_text TEXT NOT NULL,
+  first_received_at_ms BIGINT NOT NULL,
+  received_at_ms BIGINT NOT NULL,
+  count BIGINT NOT NULL,
+  UNIQUE (user_id, notification_id, kind)
+);
+INSERT INTO notification_report_rows
+  (kind, user_id, notification_id, time_text, first_received_at_ms, received_at_ms, count)
+  SELECT kind, user_id, notification_id,
+         (array_agg(time_text ORDER BY received_at_ms DESC, seq DESC))[1],
+         min(received_at_ms), max(received_at_ms), count(*)
+  FROM notification_reports GROUP BY kind, user_id, notification_id ORDER BY min(seq);
+DROP TABLE notification_reports;
+ALTER TABLE notification_report_rows RENAME TO notification_reports;
+CREATE INDEX notification_reports_by_time ON notification_reports (received_at_ms, seq);
+)sql",
 };
 
 }  // namespace

@@ -49,11 +49,15 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"remove_notification", "DELETE FROM notifications WHERE id = $1"},
     {"add_report",
      "INSERT INTO notification_reports (kind, user_id, notification_id, time_text, "
-     "received_at_ms) VALUES ($1, $2, $3, $4, $5)"},
+     "first_received_at_ms, received_at_ms, count) VALUES ($1, $2, $3, $4, $5, $5, 1) "
+     "ON CONFLICT (user_id, notification_id, kind) DO UPDATE SET "
+     "count = notification_reports.count + 1, time_text = excluded.time_text, "
+     "received_at_ms = GREATEST(notification_reports.received_at_ms, excluded.received_at_ms)"},
     {"reports",
-     "SELECT seq, kind, user_id, notification_id, time_text, received_at_ms FROM ("
+     "SELECT seq, kind, user_id, notification_id, time_text, received_at_ms, "
+     "first_received_at_ms, count FROM ("
      "SELECT * FROM notification_reports WHERE $1 = '' OR kind = $1 "
-     "ORDER BY seq DESC LIMIT $2) r ORDER BY seq ASC"},
+     "ORDER BY received_at_ms DESC, seq DESC LIMIT $2) r ORDER BY received_at_ms, seq"},
 };
 
 }  // namespace

@@ -67,7 +67,10 @@ void SqliteStorage::AddReport(const Report& report) {
   writer_->Transaction([&] {
     auto insert = writer_->Prepare(
         "INSERT INTO notification_reports (kind, user_id, notification_id, time_text, "
-        "received_at_ms) VALUES (?1, ?2, ?3, ?4, ?5)");
+        "first_received_at_ms, received_at_ms, count) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 1) "
+        "ON CONFLICT (user_id, notification_id, kind) DO UPDATE SET count = count + 1, "
+        "time_text = excluded.time_text, "
+        "received_at_ms = max(received_at_ms, excluded.received_at_ms)");
     insert.Bind(1, ReportKindName(report.kind)).Bind(2, report.userId);
     insert.Bind(3, std::int64_t{report.notificationId}).Bind(4, report.timeText);
     insert.Bind(5, report.receivedAtMs);
@@ -79,9 +82,10 @@ void SqliteStorage::AddReport(const Report& report) {
 std::vector<Report> SqliteStorage::Reports(std::optional<ReportKind> kind, std::size_t limit) {
   return Read([&](Connection& connection) {
     auto list = connection.Prepare(
-        "SELECT seq, kind, user_id, notification_id, time_text, received_at_ms FROM ("
+        "SELECT seq, kind, user_id, notification_id, time_text, received_at_ms, "
+        "first_received_at_ms, count FROM ("
         "SELECT * FROM notification_reports WHERE ?1 = '' OR kind = ?1 "
-        "ORDER BY seq DESC LIMIT ?2) ORDER BY seq ASC");
+        "ORDER BY received_at_ms DESC, seq DESC LIMIT ?2) ORDER BY received_at_ms, seq");
     list.Bind(1, kind ? ReportKindName(*kind) : std::string_view());
     list.Bind(2, static_cast<std::int64_t>(limit));
     std::vector<Report> reports;
@@ -93,6 +97,8 @@ std::vector<Report> SqliteStorage::Reports(std::optional<ReportKind> kind, std::
       report.notificationId = static_cast<std::int32_t>(list.Integer(3));
       report.timeText = list.Text(4);
       report.receivedAtMs = list.Integer(5);
+      report.firstReceivedAtMs = list.Integer(6);
+      report.count = list.Integer(7);
       reports.push_back(std::move(report));
     }
     return reports;

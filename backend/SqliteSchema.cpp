@@ -43,14 +43,44 @@ CREATE TABLE notification_reports (
   received_at_ms INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE notification_report_rows (
+  seq INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('sent', 'clicked')),
+  user_id TEXT NOT NULL,
+  notification_id INTEGER NOT NULL,
+  time_text TEXT NOT NULL,
+  first_received_at_ms INTEGER NOT NULL,
+  received_at_ms INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  UNIQUE (user_id, notification_id, kind)
+);
+INSERT INTO notification_report_rows
+  (seq, kind, user_id, notification_id, time_text, first_received_at_ms, received_at_ms, count)
+  SELECT min(seq), kind, user_id, notification_id,
+         (SELECT r.time_text FROM notification_reports r
+           WHERE r.kind = g.kind AND r.user_id = g.user_id
+             AND r.notification_id = g.notification_id
+           ORDER BY r.received_at_ms DESC, r.seq DESC LIMIT 1),
+         min(received_at_ms), max(received_at_ms), count(*)
+  FROM notification_reports g GROUP BY kind, user_id, notification_id;
+DROP TABLE notification_reports;
+ALTER TABLE notification_report_rows RENAME TO notification_reports;
+CREATE INDEX notification_reports_by_time ON notification_reports (received_at_ms, seq);
+)sql",
 };
 
 }  // namespace
 
 void MigrateSqliteSchema(SqliteStorage::Connection& writer) {
-  auto version = writer.Prepare("PRAGMA user_version");
-  version.Step();
-  std::int64_t applied = version.Integer(0);
+  std::int64_t applied = 0;
+  {
+    // Finalised before the steps run: a step that drops a table fails while
+    // any statement is still open.
+    auto version = writer.Prepare("PRAGMA user_version");
+    version.Step();
+    applied = version.Integer(0);
+  }
   const std::int64_t wanted = static_cast<std::int64_t>(std::size(kMigrations));
   if (applied > wanted) {
     throw StorageError("database schema version " + std::to_string(applied) +

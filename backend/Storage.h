@@ -66,13 +66,19 @@ std::string_view ReportKindName(ReportKind kind);
 // The kind named `name` ("sent" or "clicked"); nullopt for any other text.
 std::optional<ReportKind> ReportKindFromName(std::string_view name);
 
+// What is known of one user's reports of one kind for one notification. The
+// storage keeps one row for them however often the report is sent, so a
+// device (or anybody) replaying a report adds to a count and cannot fill the
+// disk.
 struct Report {
   std::int64_t seq = 0;  // assigned by the storage
   ReportKind kind = ReportKind::Sent;
   std::string userId;
   std::int32_t notificationId = 0;
-  std::string timeText;           // as the device sent it
-  std::int64_t receivedAtMs = 0;  // the server's clock, ms since 1970 UTC
+  std::string timeText;                // as the device sent it, the latest time
+  std::int64_t receivedAtMs = 0;       // the server's clock, ms since 1970 UTC, the latest time
+  std::int64_t firstReceivedAtMs = 0;  // the first time (set by the storage)
+  std::int64_t count = 1;              // how many times (set by the storage)
 };
 
 // The game's data behind one interface. The database is the source of truth;
@@ -105,8 +111,11 @@ class Storage {
   virtual std::vector<Notification> Notifications() = 0;
   virtual bool RemoveNotification(std::int32_t id) = 0;
 
+  // Records one report: a new row, or the existing row of the same user,
+  // notification and kind counted up, with this report's times as the latest.
   virtual void AddReport(const Report& report) = 0;
-  // The newest `limit` reports, oldest first; all kinds when `kind` is empty.
+  // The `limit` rows reported most recently, least recent first; all kinds
+  // when `kind` is empty.
   virtual std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) = 0;
 
   // Asks to hear about leaderboard changes made by other server processes on
