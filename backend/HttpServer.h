@@ -25,7 +25,7 @@ struct HttpLimits {
   std::chrono::milliseconds idleTimeout{60'000};    // a quiet keep-alive connection is closed
   std::chrono::milliseconds writeTimeout{10'000};   // a client that does not read is dropped
   std::size_t maxConnections = 16384;               // past it 503 and close
-  std::size_t ioThreads = 2;                        // threads that move bytes
+  std::size_t ioThreads = 4;                        // threads that move bytes
   std::size_t workerThreads = 64;                   // threads that run handlers (storage)
   std::size_t workerQueue = 4096;                   // queued handlers: past it 503
   int listenBacklog = 4096;

@@ -147,6 +147,14 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     }
     serverOptions.limits.idleTimeout = std::chrono::seconds(*seconds);
   }
+  if (options.Has("--io-threads")) {
+    auto threads = IntegerOption(options, "--io-threads", err);
+    if (!threads || *threads < 1 || *threads > 256) {
+      err << "eggfall-server: --io-threads must be 1 to 256\n";
+      return 2;
+    }
+    serverOptions.limits.ioThreads = static_cast<std::size_t>(*threads);
+  }
   if (auto url = options.Get("--public-url")) {
     serverOptions.publicUrl = *url;
   }

@@ -8,7 +8,10 @@
 # Usage: bench/server/run.sh [BUILD_DIR]
 #   BUILD_DIR holds bin/eggfall-server and bin/eggfall-bench-urls (default: build).
 #   EGGFALL_BENCH_PLAYERS (default 1000000), EGGFALL_BENCH_SECONDS per run (default 10).
-#   EGGFALL_BENCH_ONLY=reads|uploads runs only that part (no nginx ceiling),
+#   EGGFALL_BENCH_ONLY=reads|uploads|hostile runs only that part (no nginx
+#   ceiling for reads and uploads); "hostile" measures normal load with 64
+#   slow-header clients and with 10,000 idle keep-alive connections beside it,
+#   on the server (SQLite) and on nginx in the same run.
 #   EGGFALL_BENCH_ENGINES="sqlite postgresql" picks the engines, for a quick
 #   check of one change.
 set -euo pipefail
@@ -61,7 +64,10 @@ wrk_run() {
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
   errors=$(awk '/Non-2xx/ {print $NF}' <<<"$out")
-  printf '%-44s %10s req/s   p99 %8s%s\n' "$label" "$rps" "$p99" "${errors:+   non-2xx: $errors}"
+  local socket
+  socket=$(awk '/Socket errors/ {sub(/.*Socket errors: /, ""); print}' <<<"$out")
+  printf '%-56s %10s req/s   p99 %8s%s%s\n' "$label" "$rps" "$p99" "${errors:+   non-2xx: $errors}" \
+    "${socket:+   socket errors: $socket}"
 }
 
 SEED_SQL_SELECT="'bench-' || i, 'Player' || i, '', (i * 7919) % 100000, i"
@@ -104,7 +110,7 @@ start_server() {
   local label=$1 db=$2
   PORT=$(free_port)
   local started=$(date +%s%N)
-  "$SERVER" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 \
+  "$SERVER" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 --write-rate 0 \
     >"$WORK/server.out" 2>"$WORK/server.err" &
   SERVER_PID=$!
   until grep -q "listening on" "$WORK/server.out" 2>/dev/null; do
@@ -161,11 +167,80 @@ trap 'echo "load average at end: $(cut -d" " -f1-3 /proc/loadavg)"; cleanup' EXI
 
 wants() { [ "$ONLY" = all ] || [ "$ONLY" = "$1" ]; }
 
+# 10,000 idle connections need as many descriptors in the server and nginx.
+ulimit -n 20000 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+
+
 # The seed gives every run the same middle player: the one closest to half
 # the top score, first by key.
 MIDDLE=bench-$(python3 -c "
 n=$PLAYERS
 print(min(range(1, n + 1), key=lambda i: (abs((i * 7919) % 100000 - 50000), i)))")
+
+# nginx serving a static file the size of a page answer: the ceiling, and
+# the reference for the hostile cases.
+start_nginx() {
+  mkdir -p "$WORK/static" "$WORK/nginx"
+  local placeholder='{"result":[]}'
+  printf '%s' "${PAGE_BODY:-$placeholder}" >"$WORK/static/page.json"
+  chmod -R a+rX "$WORK/static"
+  NGINX_PORT=$(free_port)
+  cat >"$WORK/nginx/nginx.conf" <<CONF
+worker_processes 4;
+worker_rlimit_nofile 20000;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+daemon off;
+events { worker_connections 16384; }
+http {
+  access_log off;
+  keepalive_timeout 60s;
+  client_header_timeout 10s;
+  client_body_temp_path $WORK/nginx/body;
+  proxy_temp_path $WORK/nginx/proxy;
+  fastcgi_temp_path $WORK/nginx/fastcgi;
+  uwsgi_temp_path $WORK/nginx/uwsgi;
+  scgi_temp_path $WORK/nginx/scgi;
+  server {
+    listen 127.0.0.1:$NGINX_PORT backlog=4096;
+    root $WORK/static;
+    default_type application/json;
+  }
+}
+CONF
+  nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
+  NGINX_PID=$!
+  until curl -sf "http://127.0.0.1:$NGINX_PORT/page.json" >/dev/null; do sleep 0.05; done
+}
+
+# hostile_figures LABEL URL PORT IDLE_PATH: normal load alone, beside 64
+# slow-header clients, and beside 10,000 idle keep-alive connections.
+hostile_figures() {
+  local label=$1 url=$2 port=$3 idle_path=$4
+  local hostile
+  hostile="$(dirname "$0")/hostile.py"
+  wrk_run "$label normal load alone" "$url"
+  python3 "$hostile" slow 64 "$port" "$((SECONDS_PER_RUN + 2))" >"$WORK/slow.txt" &
+  local slow_pid=$!
+  until grep -q ready "$WORK/slow.txt" 2>/dev/null; do sleep 0.1; done
+  sleep 1
+  wrk_run "$label normal load + 64 slow-header clients" "$url"
+  wait "$slow_pid"
+  echo "  ($(tail -1 "$WORK/slow.txt"))"
+  python3 "$hostile" idle 10000 "$port" "$((SECONDS_PER_RUN + 3))" "$idle_path" >"$WORK/idle.txt" &
+  local idle_pid=$!
+  until grep -q ready "$WORK/idle.txt" 2>/dev/null; do
+    kill -0 "$idle_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wrk_run "$label normal load + 10,000 idle keep-alive" "$url"
+  wait "$idle_pid" || true
+  echo "  ($(tail -1 "$WORK/idle.txt"))"
+}
+
+if wants hostile; then
+  start_nginx
+fi
 
 # SQLite
 if [[ " $ENGINES " == *" sqlite "* ]]; then
@@ -179,6 +254,12 @@ if [[ " $ENGINES " == *" sqlite "* ]]; then
     echo "  (middle player's line: $MIDDLE_LINE)"
   fi
   wants uploads && upload_figures "SQLite"
+  if wants hostile; then
+    hostile_figures "SQLite own line," "http://127.0.0.1:$PORT$("$URLS" "$KEY" own "$MIDDLE")" \
+      "$PORT" "$("$URLS" "$KEY" own "$MIDDLE")"
+    hostile_figures "nginx static file," "http://127.0.0.1:$NGINX_PORT/page.json" "$NGINX_PORT" \
+      /page.json
+  fi
   stop_server
 fi
 
@@ -195,32 +276,6 @@ fi
 
 [ "$ONLY" = all ] || exit 0
 
-# nginx serving a static file the size of a page answer: the ceiling.
-mkdir -p "$WORK/static" "$WORK/nginx"
+[ -n "$NGINX_PID" ] || start_nginx
 printf '%s' "$PAGE_BODY" >"$WORK/static/page.json"
-chmod -R a+rX "$WORK/static"
-NGINX_PORT=$(free_port)
-cat >"$WORK/nginx/nginx.conf" <<CONF
-worker_processes 4;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-daemon off;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $WORK/nginx/body;
-  proxy_temp_path $WORK/nginx/proxy;
-  fastcgi_temp_path $WORK/nginx/fastcgi;
-  uwsgi_temp_path $WORK/nginx/uwsgi;
-  scgi_temp_path $WORK/nginx/scgi;
-  server {
-    listen 127.0.0.1:$NGINX_PORT;
-    root $WORK/static;
-    default_type application/json;
-  }
-}
-CONF
-nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
-NGINX_PID=$!
-until curl -sf "http://127.0.0.1:$NGINX_PORT/page.json" >/dev/null; do sleep 0.05; done
 wrk_run "nginx static file (${#PAGE_BODY} bytes)" "http://127.0.0.1:$NGINX_PORT/page.json"

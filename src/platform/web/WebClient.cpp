@@ -36,7 +36,7 @@ void GlobalInit() {
 }
 }  // namespace
 
-CurlWebClient::CurlWebClient() {
+CurlWebClient::CurlWebClient(std::string caFile) : caFile_(std::move(caFile)) {
   GlobalInit();
   multi_ = curl_multi_init();
 }
@@ -68,6 +68,9 @@ std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
   curl_easy_setopt(t->easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) {
+    curl_easy_setopt(t->easy, CURLOPT_CAINFO, caFile_.c_str());
+  }
   curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT, 15L);
   curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, 120L);
   curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);

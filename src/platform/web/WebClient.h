@@ -60,7 +60,9 @@ class WebClient {
 /// verified, redirects followed, a generous transfer timeout.
 class CurlWebClient final : public WebClient {
  public:
-  CurlWebClient();
+  /// `caFile`: a PEM file of the CAs to trust instead of the system's (a
+  /// server behind a private CA); empty for the system's.
+  explicit CurlWebClient(std::string caFile = {});
   ~CurlWebClient() override;
   CurlWebClient(const CurlWebClient&) = delete;
   CurlWebClient& operator=(const CurlWebClient&) = delete;
@@ -73,6 +75,7 @@ class CurlWebClient final : public WebClient {
  private:
   struct Transfer;
   void* multi_;
+  std::string caFile_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
 };
 
