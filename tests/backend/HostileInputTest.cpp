@@ -69,6 +69,29 @@ TEST_P(HostileInput, IsRefusedWithAJsonErrorAndStoresNothing) {
        Signed(kNotifications, "notificationClicked", "u1a\x01",
               "&user_Id=u&notification_Id=1&time=a%01"),
        400},
+      // C1 controls and the line separators reach operators' terminals.
+      {"C1 control in a name",
+       Signed(kServices, "login",
+              "uA\xc2\x85"
+              "B",
+              "&userId=u&first_name=A%C2%85B&last_name="),
+       400},
+      {"CSI in a name",
+       Signed(kServices, "login",
+              "uA\xc2\x9b"
+              "2J",
+              "&userId=u&first_name=A%C2%9B2J&last_name="),
+       400},
+      {"line separator in an id",
+       Signed(kServices, "updateScore",
+              "a\xe2\x80\xa8"
+              "b5",
+              "&userId=a%E2%80%A8b&score=5"),
+       400},
+      {"paragraph separator in a time text",
+       Signed(kNotifications, "notificationSent", "u1a\xe2\x80\xa9",
+              "&user_Id=u&notification_Id=1&time=a%E2%80%A9"),
+       400},
       {"wrong signature",
        kServices + "action=updateScore&apiKey=" + std::string(40, 'a') + "&userId=u&score=5", 403},
       {"missing signature", kServices + "action=updateScore&userId=u&score=5", 403},
@@ -91,6 +114,16 @@ TEST_P(HostileInput, IsRefusedWithAJsonErrorAndStoresNothing) {
   std::string log = server->LogText();
   EXPECT_NE(log.find("\"error\":\"wrong signature\""), std::string::npos);
   EXPECT_NE(log.find("\"status\":400"), std::string::npos);
+}
+
+TEST_P(HostileInput, PrintableUnicodeNextToTheRefusedRangesIsKept) {
+  // U+00A0 and U+00E9 follow the C1 range; U+2027 and U+202A border the
+  // separators: all are ordinary text.
+  const std::string name = "A\xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaa";
+  GetJson(LoginRequest(kTestKey, "uni", name, ""));
+  auto player = server->storage().FindPlayer("uni");
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->firstName, name);
 }
 
 TEST_P(HostileInput, SqlMetacharactersInTextsAreStoredVerbatim) {
