@@ -31,9 +31,11 @@ class SqliteStorage::Connection {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA foreign_keys=ON");
-    // Reads of a large board stay in the page cache shared through the mapping
-    // instead of every pooled connection keeping its own copy.
-    Execute("PRAGMA mmap_size=1073741824");
+    // No memory mapping: every page the writer makes dirty is cleaned at its
+    // fdatasync once per mapping of the file, and with one mapping per pooled
+    // reader that walk took a fifth of the writer's time. Readers go through
+    // the kernel's page cache with read() instead.
+    Execute("PRAGMA mmap_size=0");
   }
   ~Connection() {
     for (auto& [sql, statement] : statements_) {

@@ -13,7 +13,9 @@
 #   slow-header clients and with 10,000 idle keep-alive connections beside it,
 #   on the server (SQLite) and on nginx in the same run.
 #   EGGFALL_BENCH_ENGINES="sqlite postgresql" picks the engines, for a quick
-#   check of one change.
+#   check of one change. Each wrk figure shows the CPU time per request of the
+#   process serving it (the server, or nginx's workers) and any listen-queue
+#   overflows the kernel counted meanwhile (machine-wide).
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
@@ -45,6 +47,7 @@ AS_POSTGRES=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  [ -n "${REDIS_PID:-}" ] && kill "$REDIS_PID" 2>/dev/null && wait "$REDIS_PID" 2>/dev/null || true
   [ -d "$WORK/pg/data" ] && $AS_POSTGRES "$PG_BIN/pg_ctl" -D "$WORK/pg/data" -m fast stop >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
@@ -54,20 +57,52 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
-# wrk_run LABEL URL [extra wrk args...]: prints requests/s and p99.
+# CPU time (user + system, clock ticks) of the processes CPU_PIDS names.
+cpu_ticks() {
+  local total=0 pid
+  for pid in $CPU_PIDS; do
+    [ -r "/proc/$pid/stat" ] || continue
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  echo "$total"
+}
+
+# The kernel's count of connections dropped because a listen queue was full.
+listen_overflows() {
+  awk '/^TcpExt:/ { if (!names) { for (i = 1; i <= NF; i++) col[$i] = i; names = 1 }
+                    else print $col["ListenOverflows"] }' /proc/net/netstat
+}
+
+# The server's pid, or nginx's workers: whose CPU a figure is charged with.
+CPU_PIDS=""
+
+# wrk_run LABEL URL [extra wrk args...]: prints requests/s and p99, the CPU
+# time per request of CPU_PIDS, and listen-queue overflows during the run.
 wrk_run() {
   local label=$1 url=$2
   shift 2
-  local out
+  local out ticks_before overflows_before
+  ticks_before=$(cpu_ticks)
+  overflows_before=$(listen_overflows)
   out=$(wrk -t$WRK_THREADS -c$WRK_CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$@" "$url")
+  local ticks=$(( $(cpu_ticks) - ticks_before ))
+  local overflows=$(( $(listen_overflows) - overflows_before ))
+  local requests
+  requests=$(awk '/requests in/ {print $1}' <<<"$out")
   local rps p99 errors
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
   errors=$(awk '/Non-2xx/ {print $NF}' <<<"$out")
   local socket
   socket=$(awk '/Socket errors/ {sub(/.*Socket errors: /, ""); print}' <<<"$out")
-  printf '%-56s %10s req/s   p99 %8s%s%s\n' "$label" "$rps" "$p99" "${errors:+   non-2xx: $errors}" \
-    "${socket:+   socket errors: $socket}"
+  local cpu=""
+  if [ -n "$CPU_PIDS" ] && [ "${requests:-0}" -gt 0 ]; then
+    cpu=$(awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v n="$requests" \
+      'BEGIN { printf "   cpu %.1f us/req", t * 1e6 / hz / n }')
+  fi
+  printf '%-56s %10s req/s   p99 %8s%s%s%s%s\n' "$label" "$rps" "$p99" "$cpu" \
+    "${errors:+   non-2xx: $errors}" "${socket:+   socket errors: $socket}" \
+    "$([ "$overflows" -gt 0 ] && echo "   listen overflows: $overflows")"
 }
 
 SEED_SQL_SELECT="'bench-' || i, 'Player' || i, '', (i * 7919) % 100000, i"
@@ -113,6 +148,7 @@ start_server() {
   "$SERVER" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 --write-rate 0 \
     >"$WORK/server.out" 2>"$WORK/server.err" &
   SERVER_PID=$!
+  CPU_PIDS=$SERVER_PID
   until grep -q "listening on" "$WORK/server.out" 2>/dev/null; do
     kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.err" >&2; exit 1; }
     sleep 0.02
@@ -257,8 +293,10 @@ if [[ " $ENGINES " == *" sqlite "* ]]; then
   if wants hostile; then
     hostile_figures "SQLite own line," "http://127.0.0.1:$PORT$("$URLS" "$KEY" own "$MIDDLE")" \
       "$PORT" "$("$URLS" "$KEY" own "$MIDDLE")"
+    CPU_PIDS=$(pgrep -P "$NGINX_PID" | tr '\n' ' ')
     hostile_figures "nginx static file," "http://127.0.0.1:$NGINX_PORT/page.json" "$NGINX_PORT" \
       /page.json
+    CPU_PIDS=$SERVER_PID
   fi
   stop_server
 fi
@@ -274,8 +312,42 @@ if [[ " $ENGINES " == *" postgresql "* ]]; then
   stop_server
 fi
 
+# Redis with every write fsynced (appendfsync always): the reference for
+# durable uploads, and for what a small keyed read costs.
+redis_figures() {
+  if ! command -v redis-server >/dev/null || ! command -v redis-benchmark >/dev/null; then
+    echo "redis-server not installed: no Redis reference"
+    return
+  fi
+  local port
+  port=$(free_port)
+  mkdir -p "$WORK/redis"
+  redis-server --port "$port" --bind 127.0.0.1 --dir "$WORK/redis" --save "" \
+    --appendonly yes --appendfsync always --daemonize no >"$WORK/redis/log" 2>&1 &
+  REDIS_PID=$!
+  until redis-benchmark -p "$port" -n 1 -t ping -q >/dev/null 2>&1; do sleep 0.05; done
+  local test label before after rate
+  for test in set get; do
+    label="Redis $test (appendfsync always, 64 connections)"
+    before=$(CPU_PIDS=$REDIS_PID cpu_ticks)
+    rate=$(redis-benchmark -p "$port" -c 64 -n 400000 -r 1000000 -d 16 -t "$test" -q 2>/dev/null |
+      awk -F'[: ]+' '/requests per second/ {print $2}' | tail -1)
+    after=$(CPU_PIDS=$REDIS_PID cpu_ticks)
+    printf '%-56s %10s req/s   cpu %s us/req\n' "$label" "$rate" \
+      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t * 1e6 / hz / 400000 }')"
+  done
+  kill "$REDIS_PID" && wait "$REDIS_PID" 2>/dev/null || true
+  REDIS_PID=""
+}
+REDIS_PID=""
+
+if [ "$ONLY" = uploads ]; then
+  redis_figures
+fi
 [ "$ONLY" = all ] || exit 0
 
 [ -n "$NGINX_PID" ] || start_nginx
 printf '%s' "$PAGE_BODY" >"$WORK/static/page.json"
+CPU_PIDS=$(pgrep -P "$NGINX_PID" | tr '\n' ' ')
 wrk_run "nginx static file (${#PAGE_BODY} bytes)" "http://127.0.0.1:$NGINX_PORT/page.json"
+redis_figures
