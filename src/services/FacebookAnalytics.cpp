@@ -42,7 +42,19 @@ void FacebookAnalytics::OnAppPause(bool pauseStatus) {
 }
 
 void FacebookAnalytics::OnHideUnity(bool isGameShown) {
-  scene().SetTimeScale(isGameShown ? 1.0f : 0.0f);
+  if (!isGameShown) {
+    // Only the first cover remembers: a second screen over the first must
+    // not make its 0 the scale to go back to.
+    if (!scaleBeforeCover_)
+      scaleBeforeCover_ = scene().timeScale();
+    scene().SetTimeScale(0);
+    return;
+  }
+  // Uncovering gives back what was in force, so a paused game stays still
+  // behind its pause screen. Without a cover of ours to go back from (this
+  // reporter came after it), the game runs on.
+  scene().SetTimeScale(scaleBeforeCover_.value_or(1.0f));
+  scaleBeforeCover_.reset();
 }
 
 }  // namespace eggfall

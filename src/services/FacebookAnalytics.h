@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/core/Component.h"
 #include "platform/core/LifeToken.h"
 
@@ -13,7 +15,7 @@ class FacebookAnalytics final : public ComponentBase<FacebookAnalytics> {
   /// Initialisation finished (successfully or not).
   void InitCallback();
   /// The SDK's screens cover (false) or uncover (true) the game: time scale
-  /// 0 or 1. The scale before is not remembered.
+  /// 0 while covered, then back to the scale from before the cover.
   void OnHideUnity(bool isGameShown);
 
  private:
@@ -21,6 +23,8 @@ class FacebookAnalytics final : public ComponentBase<FacebookAnalytics> {
   void OnAppPause(bool pauseStatus) override;
   void ActivateApp();
 
+  /// The time scale in force when the SDK's screens covered the game.
+  std::optional<float> scaleBeforeCover_;
   LifeToken life_;
 };
 

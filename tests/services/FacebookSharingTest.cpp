@@ -5,8 +5,10 @@
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/social/ScriptedSocialNetwork.h"
+#include "platform/social/SocialCompletions.h"
 #include "services/FacebookAnalytics.h"
 #include "services/FacebookManager.h"
+#include "support/GameWorld.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -106,12 +108,21 @@ TEST_F(FacebookSharingTest, AppRequestLogsTheRawReply) {
   EXPECT_TRUE(world.log.Contains(LogLevel::Info, R"({"request":"1","to":[]})"));
 }
 
-TEST_F(FacebookSharingTest, SdkScreensStopGameTimeAndUncoveringAlwaysGivesOne) {
+TEST_F(FacebookSharingTest, SdkScreensStopGameTimeAndUncoveringGivesBackTheScaleBefore) {
   analytics = 1;
   auto scene = Make();
   world.Run(*scene, 2);
   EXPECT_EQ(sdk.hideAppHandlers(), 2);  // the manager's (empty) and the reporter's
   scene->SetTimeScale(0);               // a paused game
+  sdk.NotifyGameShown(false);
+  EXPECT_EQ(scene->timeScale(), 0);
+  sdk.NotifyGameShown(true);
+  EXPECT_EQ(scene->timeScale(), 0) << "a paused game stays paused";
+
+  // Told twice that the game is covered: going back gives the scale from
+  // before the first, not the 0 of the second.
+  scene->SetTimeScale(1);
+  sdk.NotifyGameShown(false);
   sdk.NotifyGameShown(false);
   EXPECT_EQ(scene->timeScale(), 0);
   sdk.NotifyGameShown(true);
@@ -121,7 +132,7 @@ TEST_F(FacebookSharingTest, SdkScreensStopGameTimeAndUncoveringAlwaysGivesOne) {
   fb().LogIn(true);
   sdk.loginFrames = 0;
   world.Run(*scene, 1);
-  EXPECT_EQ(sdk.hideAppCalls, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(sdk.hideAppCalls, (std::vector<bool>{false, true, false, false, true, false, true}));
   EXPECT_EQ(scene->timeScale(), 1);
 }
 
@@ -152,6 +163,36 @@ TEST_F(FacebookSharingTest, ReporterLogsAFailedInitialisationOnceAndRetriesOnRet
   EXPECT_EQ(sdk.CallCount("Init"), 4);
   EXPECT_TRUE(sdk.IsInitialized());
   EXPECT_EQ(world.log.Count("Failed to Initialize the Facebook SDK"), 1);
+}
+
+// The real scene: a run paused through its pause button, then the SDK's
+// screens come and go over it (on a phone they can, for a sign-in the SDK
+// restores or a dialog it finishes late).
+TEST(SocialScreensOverAPausedRun, TheRunStaysStillUntilThePlayerResumes) {
+  ScriptedSocialNetwork sdk;
+  test::GameWorld g([&](test::TestWorld& w) { w.services.social = &sdk; });
+  g.scene->AddSystem(std::make_unique<SocialSystem>(sdk.completions()));
+  g.Run(30);
+  ASSERT_TRUE(g.PlayUntilLive());
+  ASSERT_TRUE(g.Tap(g.ui().gameUI, "PauseButton"));
+  ASSERT_TRUE(test::GameWorld::Up(g.ui().pauseUI));
+  const Vector3 at = g.catcher().transform().position();
+  Obstacle& trap = g.Release(g.spawner().trapPool, at.x, at.y + 4, 10);
+  const int health = g.game().currentHealth;
+
+  sdk.NotifyGameShown(false);
+  g.RunSeconds(1);
+  sdk.NotifyGameShown(true);
+  g.RunSeconds(3);
+  EXPECT_EQ(g.scene->timeScale(), 0) << "time came back behind the pause screen";
+  EXPECT_FLOAT_EQ(trap.gameObject().transform().position().y, at.y + 4) << "nothing falls";
+  EXPECT_EQ(g.game().currentHealth, health);
+  EXPECT_TRUE(test::GameWorld::Up(g.ui().pauseUI));
+
+  ASSERT_TRUE(g.Tap(g.ui().pauseUI, "ResumeButton"));
+  g.RunSeconds(3.5f);
+  EXPECT_EQ(g.scene->timeScale(), 1);
+  EXPECT_TRUE(g.game().started);
 }
 
 }  // namespace
