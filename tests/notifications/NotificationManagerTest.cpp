@@ -15,7 +15,11 @@
 #include "game/GameManager.h"
 #include "platform/notifications/NotificationSchedule.h"
 #include "platform/notifications/ScriptedNotifications.h"
+#include "platform/social/ScriptedSocialNetwork.h"
+#include "platform/social/SocialCompletions.h"
 #include "platform/web/WebClient.h"
+#include "server/ServerManager.h"
+#include "services/FacebookManager.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -50,6 +54,10 @@ struct NotificationManagerTest : ::testing::Test {
   ScriptedNotifications package;
   GameData record = GameData::ProjectDefaults();
   std::unique_ptr<Scene> scene;
+  /// More of the game's scene, built after the two managers, and the social
+  /// network's completions when it has one.
+  std::function<void(Scene&)> more;
+  SocialCompletions* socialCompletions = nullptr;
 
   NotificationManagerTest() {
     world.settings.serverUrl = server.url();
@@ -71,8 +79,12 @@ struct NotificationManagerTest : ::testing::Test {
     scene = std::make_unique<Scene>(world.services, [&](Scene& s) {
       s.CreateObject("GameManager").AddComponent<GameManager>().gameData = &record;
       s.CreateObject("NotificationManager").AddComponent<NotificationManager>();
+      if (more)
+        more(s);
     });
     scene->AddSystem(std::make_unique<WebSystem>(web));
+    if (socialCompletions)
+      scene->AddSystem(std::make_unique<SocialSystem>(*socialCompletions));
     scene->Load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int quiet = 0;
@@ -337,6 +349,35 @@ TEST_F(NotificationManagerTest, ReportsGoUnderTheGuestIdThenUnderAStoredSocialId
     EXPECT_EQ(r.value("user_Id"), "10215566778899") << r.action();
   }
   EXPECT_EQ(reports, 2);
+}
+
+// The same through the game's real sign-in: the social id it stores is kept
+// for the reports of later starts, also once the player is signed out.
+TEST_F(NotificationManagerTest, ReportsFollowTheIdTheSocialSignInStored) {
+  ScriptedSocialNetwork social;
+  world.services.social = &social;
+  socialCompletions = &social.completions();
+  more = [](Scene& s) {
+    s.CreateObject("FacebookManager").AddComponent<FacebookManager>();
+    s.CreateObject("ServerManager").AddComponent<ServerManager>();
+  };
+  server.SetList(List({Element(1, "HOURS", 1, true)}));
+  Start();
+  ASSERT_EQ(server.Requests("notificationSent").size(), 1u);
+  EXPECT_EQ(server.Requests("notificationSent")[0].value("user_Id"), "0b7c3f1e-guest");
+
+  ASSERT_NE(FacebookManager::Instance, nullptr);
+  FacebookManager::Instance->LogIn(true);
+  world.Run(*scene, 30);
+  ASSERT_EQ(record.userId, social.grantedToken.userId);
+
+  social.SignOut();
+  social.Relaunch();
+  Start();
+  const auto sent = server.Requests("notificationSent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("user_Id"), social.grantedToken.userId);
+  EXPECT_TRUE(sent[0].verified.accepted()) << sent[0].verified.error;
 }
 
 TEST_F(NotificationManagerTest, AnAnswerThatIsNotJsonSchedulesNothingAfterTheCancels) {
