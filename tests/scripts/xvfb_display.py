@@ -14,8 +14,11 @@ import time
 def start(screen="1280x1024x24"):
     """Starts Xvfb; returns (process, display) with display like ":3"."""
     read_fd, write_fd = os.pipe()
+    # -noreset: an X server resets when its last client leaves, and the game
+    # probes the display (connect, disconnect) just before opening its
+    # window, which then could meet the server mid-reset.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
-                             "-nolisten", "tcp"], pass_fds=(write_fd,),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = b""
