@@ -13,8 +13,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
 cd "$build"
 # A display number of our own to start from, so runs side by side on one
-# machine do not race for the same free number.
-xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24" \
+# machine do not race for the same free number. -noreset: the tests' windows
+# come and go in parallel, and a server that resets whenever its last client
+# leaves would refuse the next one mid-reset.
+xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j"$jobs" --timeout 1800
 # The same sources through clang, so code only one compiler accepts does not
 # land (built, not run again: the tests above ran on the same code).
