@@ -15,6 +15,14 @@ TEST(RunOptionsTest, ReadsTheFlags) {
   RunOptions seeded;
   ASSERT_FALSE(ParseRunOptions({"--seed", "4294967295"}, seeded));
   EXPECT_EQ(seeded.seed, 4294967295u);
+  RunOptions opened;
+  ASSERT_FALSE(ParseRunOptions({"--notification-id", "2147483647"}, opened));
+  EXPECT_EQ(opened.notificationId, 2147483647);
+  EXPECT_FALSE(opened.deliverNotifications);
+  RunOptions delivery;
+  ASSERT_FALSE(ParseRunOptions({"--deliver-notifications"}, delivery));
+  EXPECT_TRUE(delivery.deliverNotifications);
+  EXPECT_FALSE(delivery.notificationId);
 }
 
 TEST(RunOptionsTest, BadFlagsAndValuesGiveOneClearMessage) {
@@ -31,6 +39,10 @@ TEST(RunOptionsTest, BadFlagsAndValuesGiveOneClearMessage) {
       {{"--settings"}, "--settings needs a file"},
       {{"--seed", "4294967296"}, "is not a number from 0 to 4294967295"},
       {{"--seed", "-1"}, "is not a number from 0 to 4294967295"},
+      {{"--notification-id"}, "--notification-id needs a notification id"},
+      {{"--notification-id", "2147483648"}, "is not a number from 0 to 2147483647"},
+      {{"--notification-id", "-12"}, "is not a number from 0 to 2147483647"},
+      {{"--notification-id", "12a"}, "is not a number from 0 to 2147483647"},
   };
   for (const Case& c : cases) {
     RunOptions o;
