@@ -34,6 +34,18 @@ bool PollUntil(DesktopNotifications& desktop, Done done, double seconds = 10) {
   return false;
 }
 
+// Schedules as a game whose data folder is below `home` (XDG_DATA_HOME) would.
+void ScheduleAsTheGameWould(const test::TempDir& home,
+                            const std::vector<std::pair<int, LocalNotification>>& entries) {
+  Log log;
+  log.SetEcho(false);
+  SystemDevice device(log);
+  Settings settings;
+  DesktopNotifications desktop(log, device, home.str() + "/eggfall", settings.assetsDir);
+  for (const auto& [id, notification] : entries)
+    desktop.SendNotification(notification, "android_channel", id);
+}
+
 TEST(DesktopDeliveryTest, ADueNotificationReachesTheServiceAndPlayComesBack) {
   if (!test::OnPrivateBus())
     return test::RunOnPrivateBus();
@@ -85,22 +97,15 @@ TEST(DesktopDeliveryTest, TheDeliveryCommandShowsWhatIsDueAndPlayStartsTheGame) 
   ASSERT_TRUE(service.ready());
   test::FakeGameServer server;
   test::TempDir home;
-  {
-    Log log;
-    log.SetEcho(false);
-    SystemDevice device(log);
-    Settings settings;
-    DesktopNotifications desktop(log, device, home.str() + "/eggfall", settings.assetsDir);
-    desktop.SendNotification({"Eggs are falling",
-                              "Come and catch them",
-                              "icon_0",
-                              "icon_1",
-                              {2020, 1, 1, 0, 0, 0, 0},
-                              NotificationManager::kIntentData},
-                             "android_channel", 12);
-    desktop.SendNotification({"Much later", "No", "icon_0", "icon_1", {2999, 1, 1, 0, 0, 0, 0}, ""},
-                             "android_channel", 13);
-  }
+  ScheduleAsTheGameWould(
+      home, {{12,
+              {"Eggs are falling",
+               "Come and catch them",
+               "icon_0",
+               "icon_1",
+               {2020, 1, 1, 0, 0, 0, 0},
+               NotificationManager::kIntentData}},
+             {13, {"Much later", "No", "icon_0", "icon_1", {2999, 1, 1, 0, 0, 0, 0}, ""}}});
   std::string output;
   const int status = test::RunProgram(
       {test::GameBinary(), "--deliver-notifications", "--headless", "--frames", "20000"},
@@ -128,15 +133,8 @@ TEST(DesktopDeliveryTest, TheDeliveryCommandWithoutAServiceLogsAndExits) {
   if (!test::OnPrivateBus())
     return test::RunOnPrivateBus();
   test::TempDir home;
-  {
-    Log log;
-    log.SetEcho(false);
-    SystemDevice device(log);
-    Settings settings;
-    DesktopNotifications desktop(log, device, home.str() + "/eggfall", settings.assetsDir);
-    desktop.SendNotification({"Due", "Now", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""},
-                             "android_channel", 3);
-  }
+  ScheduleAsTheGameWould(home,
+                         {{3, {"Due", "Now", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""}}});
   std::string output;
   const int status = test::RunProgram({test::GameBinary(), "--deliver-notifications"},
                                       {{"XDG_DATA_HOME", home.str()}}, 60, &output);
