@@ -90,8 +90,28 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       writes_(options_.writeRate, options_.writeBurst) {
   HttpLimits limits = options_.limits;
   limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
+  HttpServer::Quick quick;
+  if (options_.quickReads) {
+    quick = [this](const HttpRequest& request) { return IsQuick(request); };
+  }
   http_ = std::make_unique<HttpServer>(
-      limits, [this](const HttpRequest& request) { return Handle(request); }, log_);
+      limits, [this](const HttpRequest& request) { return Handle(request); }, log_,
+      std::move(quick));
+}
+
+bool GameServer::IsQuick(const HttpRequest& request) const {
+  if (!FindScript(request.path)) {
+    return true;  // pictures, health, unknown paths: no storage at all
+  }
+  // Only the leaderboard and notification reads, as the game sends them;
+  // anything else (writes, odd orders) goes to the workers.
+  for (const char* read :
+       {"action=getAllScores&", "action=getPersonalScore&", "action=getNotifications&"}) {
+    if (request.query.starts_with(read)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 GameServer::~GameServer() = default;

@@ -29,6 +29,10 @@ struct ServerOptions {
   // Peers (a TLS proxy in front) whose X-Real-IP names the client.
   std::vector<std::string> trustedProxies;
   HttpLimits limits;
+  // Reads that come from memory and a local file (SQLite) are answered on the
+  // I/O threads; with a database over the network every storage call goes to
+  // the workers.
+  bool quickReads = false;
 };
 
 // The game server over HTTP: the two scripts of the game's protocol, plus the
@@ -59,6 +63,7 @@ class GameServer {
   HttpAnswer HandleScript(const HttpRequest& request);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   std::string ClientOf(const HttpRequest& request) const;
+  bool IsQuick(const HttpRequest& request) const;
 
   Leaderboard& leaderboard_;
   Storage& storage_;

@@ -30,6 +30,8 @@ constexpr std::size_t kMaxRefusing = 1024;
 // How long a closing connection keeps reading what the client still sends, so
 // that closing on unread bytes does not reset the answer out of its hands.
 constexpr std::chrono::milliseconds kLingerTime{2000};
+// How long a stopping server waits for the requests it is handling.
+constexpr std::chrono::milliseconds kDrainTime{5000};
 
 // "Wed, 23 Dec 2026 17:05:00 GMT", made once a second per thread.
 const std::string& HttpDate() {
@@ -164,32 +166,46 @@ HttpAnswer ErrorAnswer(int status, const std::string& message) {
 
 class HttpServer::Impl {
  public:
-  Impl(HttpLimits limits, Handler handler, AccessLog& log)
+  Impl(HttpLimits limits, Handler handler, Quick quick, AccessLog& log)
       : limits_(limits),
         handler_(std::move(handler)),
+        quick_(std::move(quick)),
         log_(log),
         io_(static_cast<int>(std::max<std::size_t>(limits.ioThreads, 1))),
         acceptor_(io_),
         acceptRetry_(io_),
+        drainTimer_(io_),
         pool_(std::max<std::size_t>(limits.workerThreads, 1), limits.workerQueue) {}
 
   int Bind(const std::string& host, int port);
   bool Serve();
   void Stop();
 
+  HttpAnswer Run(const HttpRequest& request) {
+    try {
+      return handler_(request);
+    } catch (const std::exception& error) {
+      log_.Event("error", "internal_failure", {{"what", error.what()}});
+      return ErrorAnswer(500, "internal failure");
+    }
+  }
+
   const HttpLimits limits_;
   const Handler handler_;
+  Quick quick_;
   AccessLog& log_;
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> refusing_{0};
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;
+  asio::steady_timer drainTimer_;
   // Declared last, so it stops first: its work holds connections of io_.
   WorkerPool pool_;
 
  private:
   void Accept();
+  void DrainThenStop(Clock::time_point deadline);
 };
 
 namespace {
@@ -389,15 +405,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     parser_.reset();
     phase_ = Phase::Handling;
+    // Work that never waits is done here: two hand-offs between threads cost
+    // more than it does.
+    if (server_.quick_ && server_.quick_(request)) {
+      Send(server_.Run(request));
+      return;
+    }
     bool queued = server_.pool_.TrySubmit([self = shared_from_this(),
                                            request = std::move(request)]() mutable {
-      HttpAnswer answer;
-      try {
-        answer = self->server_.handler_(request);
-      } catch (const std::exception& error) {
-        self->server_.log_.Event("error", "internal_failure", {{"what", error.what()}});
-        answer = ErrorAnswer(500, "internal failure");
-      }
+      HttpAnswer answer = self->server_.Run(request);
       asio::post(self->socket_.get_executor(),
                  [self, answer = std::move(answer)]() mutable { self->Send(std::move(answer)); });
     });
@@ -619,12 +635,25 @@ void HttpServer::Impl::Stop() {
     beast::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.cancel();
-    io_.stop();
+    DrainThenStop(Clock::now() + kDrainTime);
   });
 }
 
-HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLog& log)
-    : impl_(std::make_unique<Impl>(limits, std::move(handler), log)) {}
+// Requests already being handled are answered (an upload that was committed
+// is acknowledged) before the loop stops; new connections are not taken.
+void HttpServer::Impl::DrainThenStop(Clock::time_point deadline) {
+  if (pool_.Pending() == 0 || Clock::now() >= deadline) {
+    // One more turn of the loop lets the last answers be written.
+    drainTimer_.expires_after(std::chrono::milliseconds(50));
+    drainTimer_.async_wait([this](beast::error_code) { io_.stop(); });
+    return;
+  }
+  drainTimer_.expires_after(std::chrono::milliseconds(10));
+  drainTimer_.async_wait([this, deadline](beast::error_code) { DrainThenStop(deadline); });
+}
+
+HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick)
+    : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(quick), log)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -66,8 +66,11 @@ HttpAnswer ErrorAnswer(int status, const std::string& message);
 class HttpServer {
  public:
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+  // Whether the handler answers a request without waiting (no storage call
+  // that can block); such requests are handled on the thread that read them.
+  using Quick = std::function<bool(const HttpRequest&)>;
 
-  HttpServer(HttpLimits limits, Handler handler, AccessLog& log);
+  HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick = {});
   ~HttpServer();
 
   // Binds and listens; the bound port, or -1.

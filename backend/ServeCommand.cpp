@@ -174,6 +174,7 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   if (!database) {
     return 2;
   }
+  serverOptions.quickReads = database->starts_with("sqlite:");
   int lock = LockSqliteFile(*database, err);
   if (lock == -1) {
     return 1;

@@ -42,6 +42,11 @@ void WorkerPool::Stop() {
   threads_.clear();
 }
 
+std::size_t WorkerPool::Pending() {
+  std::lock_guard lock(mutex_);
+  return queue_.size() + running_;
+}
+
 void WorkerPool::Run() {
   for (;;) {
     std::function<void()> task;
@@ -53,8 +58,11 @@ void WorkerPool::Run() {
       }
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     task();
+    std::lock_guard lock(mutex_);
+    --running_;
   }
 }
 

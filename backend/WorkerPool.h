@@ -25,6 +25,9 @@ class WorkerPool {
 
   void Stop();
 
+  // Work queued or running.
+  std::size_t Pending();
+
  private:
   void Run();
 
@@ -32,6 +35,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

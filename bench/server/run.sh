@@ -331,7 +331,8 @@ redis_figures() {
     label="Redis $test (appendfsync always, 64 connections)"
     before=$(CPU_PIDS=$REDIS_PID cpu_ticks)
     rate=$(redis-benchmark -p "$port" -c 64 -n 400000 -r 1000000 -d 16 -t "$test" -q 2>/dev/null |
-      awk -F'[: ]+' '/requests per second/ {print $2}' | tail -1)
+      tr '\r' '\n' | awk '/requests per second/ { for (i = 2; i <= NF; i++) if ($i == "requests") print $(i - 1) }' |
+      tail -1)
     after=$(CPU_PIDS=$REDIS_PID cpu_ticks)
     printf '%-56s %10s req/s   cpu %s us/req\n' "$label" "$rate" \
       "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t * 1e6 / hz / 400000 }')"
