@@ -117,6 +117,11 @@ void FacebookManager::OnFBSDKInit() {
   myUserId = token ? token->userId : std::string();
   if (data)
     data->userId = myUserId;
+  // The kept token carries what the player granted when signing in; without
+  // reading it every later start would ask for no profile fields, log the
+  // granted permissions as missing and refuse the friends request.
+  if (token)
+    ScanGrantedPermissions(*token);
   RequestUserInfo();
   StartRoutine(NotLoggedIn(!data || data->userId.empty()));
 }
@@ -188,17 +193,21 @@ void FacebookManager::OnLoggedIn(const SocialLoginResult& result) {
     myUserId = token.userId;
     if (GameData* data = record())
       data->userId = myUserId;
-    PERM_LENGTH = static_cast<int>(token.permissions.size());
-    PERM_NO = 0;
-    EXTRA_PERMS.assign(PERM_LENGTH, std::string());
-    for (const std::string& permission : token.permissions)
-      ScanFBPerm(permission);
+    ScanGrantedPermissions(token);
     RequestUserInfo();
     return;
   }
   GameData* data = record();
   StartServerLogin(myUserId, data ? data->defaultUserName : std::string(), "", "");
   FacebookLog("User Cancelled", false, true, false);
+}
+
+void FacebookManager::ScanGrantedPermissions(const SocialAccessToken& token) {
+  PERM_LENGTH = static_cast<int>(token.permissions.size());
+  PERM_NO = 0;
+  EXTRA_PERMS.assign(PERM_LENGTH, std::string());
+  for (const std::string& permission : token.permissions)
+    ScanFBPerm(permission);
 }
 
 void FacebookManager::ScanFBPerm(const std::string& _fbperm) {

@@ -41,7 +41,8 @@ class FacebookManager final : public ComponentBase<FacebookManager> {
   bool fbCanAccessFriends = true;
   /// The player is signed in; sharing and app requests need it.
   bool AmILoggedIn = false;
-  /// Granted with the current token (set only by a sign-in's scan).
+  /// Granted with the current token (set by a sign-in, or from the token
+  /// kept by an earlier one).
   bool PERM_EMAIL = false;
   bool PERM_PUBLICPROFILE = false;
   bool PERM_USERFRIENDS = false;
@@ -101,6 +102,8 @@ class FacebookManager final : public ComponentBase<FacebookManager> {
   /// Waits half a second of game time, then logs in to the game server as
   /// the guest (`guest`) or as the stored social identity.
   Routine NotLoggedIn(bool guest);
+  /// Sets the permission flags and `EXTRA_PERMS` from a token's grants.
+  void ScanGrantedPermissions(const SocialAccessToken& token);
   void StartServerLogin(std::string userId, std::string firstName, std::string lastName,
                         std::string email);
   void ActivateApp();

@@ -150,37 +150,47 @@ TEST_F(FacebookManagerTest, SignInErrorIsLoggedWithTheSdkTextAndChangesNothing) 
 TEST_F(FacebookManagerTest, UserInfoFieldsFollowTheGrantedPermissions) {
   struct Case {
     const char* name;
-    std::vector<std::string> granted;  // empty: an existing sign-in, nothing scanned
+    bool existing;  // a sign-in kept from an earlier start, else one made now
+    std::vector<std::string> granted;
     std::string path;
     bool profileError, emailError;
   };
   const std::vector<Case> cases = {
       {"all",
+       false,
        {"public_profile", "email", "user_friends"},
        "/me?fields=name,first_name,last_name,email",
        false,
        false},
       {"no email",
+       false,
        {"public_profile", "user_friends"},
        "/me?fields=name,first_name,last_name",
        false,
        true},
-      {"no profile", {"email"}, "/me?fields=email", true, false},
-      {"existing sign-in", {}, "/me?fields=", true, true},
+      {"no profile", false, {"email"}, "/me?fields=email", true, false},
+      {"existing sign-in",
+       true,
+       {"public_profile", "email"},
+       "/me?fields=name,first_name,last_name,email",
+       false,
+       false},
+      {"existing sign-in, no profile", true, {"email"}, "/me?fields=email", true, false},
+      {"existing sign-in, nothing granted", true, {}, "/me?fields=", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     world.log.Clear();
     sdk.graphPaths.clear();
     sdk.Relaunch();
-    if (c.granted.empty())
-      sdk.SignInAlready({"777", {"public_profile", "email"}});
+    if (c.existing)
+      sdk.SignInAlready({"777", c.granted});
     else
       sdk.SignOut();
     sdk.grantedToken = {"777", c.granted};
     auto scene = Make();
     Settle(*scene);
-    if (!c.granted.empty()) {
+    if (!c.existing) {
       fb().LogIn(true);
       Settle(*scene);
     }
@@ -197,7 +207,7 @@ TEST_F(FacebookManagerTest, ExistingSignInTakesTheTokenIdAndKeepsTheStoredNames)
   record.first_name = "Grace";
   record.last_name = "Hopper";
   record.profileBuilt = true;
-  sdk.SignInAlready({"888", {"public_profile"}});
+  sdk.SignInAlready({"888", {"email", "user_friends"}});
   auto scene = Make();
   Settle(*scene);
   EXPECT_TRUE(Logged(LogLevel::Info, "<facebook> Already logged in"));
@@ -205,12 +215,21 @@ TEST_F(FacebookManagerTest, ExistingSignInTakesTheTokenIdAndKeepsTheStoredNames)
   EXPECT_FALSE(button->interactable);
   EXPECT_EQ(fb().myUserId, "888");
   EXPECT_EQ(record.userId, "888");
-  EXPECT_FALSE(fb().PERM_PUBLICPROFILE) << "the existing token's permissions are not scanned";
-  // The reply carries no names (none were asked for): the player keeps the
-  // stored ones rather than going nameless.
+  // The kept token's grants count as they did when the player signed in.
+  EXPECT_TRUE(fb().PERM_EMAIL);
+  EXPECT_TRUE(fb().PERM_USERFRIENDS);
+  EXPECT_FALSE(fb().PERM_PUBLICPROFILE);
+  // The reply carries no names (the profile was not granted): the player
+  // keeps the stored ones rather than going nameless.
   EXPECT_EQ(fb().myFirstName, "Grace");
   EXPECT_EQ(fb().myLastName, "Hopper");
   EXPECT_EQ(record.first_name, "Grace");
+
+  // The friends list granted at that sign-in is asked for without a refusal.
+  fb().ReqInvitableFriends(25);
+  Settle(*scene);
+  EXPECT_FALSE(Logged(LogLevel::Error, "<facebook> USER FIRENDS : Permission Required"));
+  EXPECT_EQ(sdk.graphPaths.back(), "/me/invitable_friends?limit=25");
 }
 
 TEST_F(FacebookManagerTest, ProfileBuiltKeepsTheFirstStoredNames) {
