@@ -31,11 +31,13 @@ class SqliteStorage::Connection {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA foreign_keys=ON");
-    // No memory mapping: every page the writer makes dirty is cleaned at its
-    // fdatasync once per mapping of the file, and with one mapping per pooled
-    // reader that walk took a fifth of the writer's time. Readers go through
-    // the kernel's page cache with read() instead.
-    Execute("PRAGMA mmap_size=0");
+    // Reads of a large board stay in the page cache shared through the mapping
+    // instead of every pooled connection keeping its own copy (without it, a
+    // page at 1M players took twice the CPU and uploads slowed down too). The
+    // writer's fdatasync cleans each dirty page once per mapping of the file,
+    // so the number of read connections matters: reads are answered on the
+    // few I/O threads, which keeps the pool, and the mappings, small.
+    Execute("PRAGMA mmap_size=1073741824");
   }
   ~Connection() {
     for (auto& [sql, statement] : statements_) {

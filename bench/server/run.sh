@@ -325,7 +325,7 @@ redis_figures() {
   redis-server --port "$port" --bind 127.0.0.1 --dir "$WORK/redis" --save "" \
     --appendonly yes --appendfsync always --daemonize no >"$WORK/redis/log" 2>&1 &
   REDIS_PID=$!
-  until redis-benchmark -p "$port" -n 1 -t ping -q >/dev/null 2>&1; do sleep 0.05; done
+  until redis-cli -p "$port" ping 2>/dev/null | grep -q PONG; do sleep 0.05; done
   local test label before after rate
   for test in set get; do
     label="Redis $test (appendfsync always, 64 connections)"
