@@ -172,8 +172,9 @@ class HttpServer::Impl {
         quick_(std::move(quick)),
         log_(log),
         io_(static_cast<int>(std::max<std::size_t>(limits.ioThreads, 1))),
-        acceptor_(io_),
-        acceptRetry_(io_),
+        acceptStrand_(asio::make_strand(io_)),
+        acceptor_(acceptStrand_),
+        acceptRetry_(acceptStrand_),
         drainTimer_(io_),
         pool_(std::max<std::size_t>(limits.workerThreads, 1), limits.workerQueue) {}
 
@@ -197,6 +198,9 @@ class HttpServer::Impl {
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> refusing_{0};
   asio::io_context io_;
+  // The acceptor is not safe to use from two threads at once: its accept
+  // completions, the retry timer and the stop's close all run on this strand.
+  asio::strand<asio::io_context::executor_type> acceptStrand_;
   tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;
   asio::steady_timer drainTimer_;
@@ -607,7 +611,7 @@ bool HttpServer::Impl::Serve() {
   if (!acceptor_.is_open()) {
     return false;
   }
-  asio::post(io_, [this] { Accept(); });
+  asio::post(acceptStrand_, [this] { Accept(); });
   auto run = [this] {
     for (;;) {
       try {
@@ -631,7 +635,7 @@ bool HttpServer::Impl::Serve() {
 }
 
 void HttpServer::Impl::Stop() {
-  asio::post(io_, [this] {
+  asio::post(acceptStrand_, [this] {
     beast::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.cancel();
