@@ -245,8 +245,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     err << "eggfall-server: " << error.what() << " (see " << name << " --help)\n";
     return 2;
   }
-  for (const auto& [optionName, option] : declared) {
-    if (option->count() == 0) {
+  for (const auto& entry : declared) {
+    // A named copy, not a structured binding: clang 14 cannot capture those.
+    const std::string& optionName = entry.first;
+    if (entry.second->count() == 0) {
       continue;
     }
     const auto& values = given[optionName];
