@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -106,6 +107,8 @@ struct NotificationManagerTest : ::testing::Test {
     std::vector<int> ids;
     for (const auto& r : server.Requests(action))
       ids.push_back(std::stoi(r.value("notification_Id")));
+    // The reports run side by side, so they reach the server in any order.
+    std::sort(ids.begin(), ids.end());
     return ids;
   }
   std::vector<std::pair<int, bool>> Stored() const {
@@ -152,7 +155,7 @@ TEST_F(NotificationManagerTest, FirstStartNextStartAndAnUndeletableTurningDeleta
   EXPECT_EQ(record.notificationsANDROID[1].text, "Text 3");
   EXPECT_TRUE(Logged("Notification has created with ID:7 and sent to Notification Center!"));
   EXPECT_TRUE(Logged("Notification has created with ID:3 and sent to Notification Center!"));
-  EXPECT_EQ(ReportedIds("notificationSent"), (std::vector<int>{7, 3}));
+  EXPECT_EQ(ReportedIds("notificationSent"), (std::vector<int>{3, 7}));
   EXPECT_EQ(world.log.Count("Notification SENT info has posted to Server!"), 2);
   EXPECT_TRUE(server.Requests("notificationClicked").empty()) << "opened from its icon";
   EXPECT_TRUE(package.cancelled().empty());
