@@ -6,6 +6,8 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "platform/ads/HouseAdScreens.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -13,10 +15,12 @@
 #include "platform/device/Device.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/UiWidgets.h"
 #include "playfield/Obstacle.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"
 #include "presentation/UI_Manager.h"
+#include "services/AdManager.h"
 
 namespace eggfall {
 
@@ -27,6 +31,13 @@ constexpr float kTrapClearance = 1.4f;
 // holds the finger down for a tenth of a second.
 constexpr double kMenuPause = 1.5;
 constexpr int kTapFrames = 6;
+// How long a person waits for a WATCH button to light up before giving up.
+constexpr double kAdWait = 8.0;
+
+bool Pressable(const GameObject* control) {
+  const UiButton* button = control ? control->GetComponent<UiButton>() : nullptr;
+  return button && button->interactable;
+}
 
 bool Up(const GameObject* screen) {
   return screen && screen->activeInHierarchy();
@@ -42,9 +53,21 @@ void Autoplay::BeforeFrame(Scene& scene) {
   GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
   if (!gm || !catcher)
     return;
+  if (const GameData* data = gm->gameData) {
+    if (lastTickets_ >= 0 && data->continueTicket < lastTickets_)
+      ticketsUsed_ += lastTickets_ - data->continueTicket;
+    lastTickets_ = data->continueTicket;
+  }
+  if (WatchAd(scene))
+    return;
   if (catcher->activeInHierarchy()) {
     if (!onField_) {
       ++runsStarted_;
+      if (pending_ == Reward::Continue)
+        ++continues_;
+      else if (pending_ == Reward::HeadStart)
+        ++headStarts_;
+      pending_ = Reward::None;
       faultsThisRun_.clear();
       startChecked_ = false;
       eventUpBefore_ = false;
@@ -202,19 +225,73 @@ bool Autoplay::Mischief(Scene& scene) {
   return false;
 }
 
-GameObject* Autoplay::MenuControl() {
+bool Autoplay::WatchAd(Scene& scene) {
+  if (!ads_ || ads_->fullScreenKind() == HouseAds::FullScreenKind::None) {
+    adSince_ = -1;
+    return false;
+  }
+  // Nothing under a full-screen ad can be touched; a person watches it.
+  pointer_.Release();
+  tapFrames_ = -1;
+  tapPending_ = nullptr;
+  idleSince_ = -1;
+  const double now = scene.time().realtimeSinceStartup;
+  if (adSince_ < 0)
+    adSince_ = now;
+  // A rewarded ad runs out by itself; an interstitial gets closed after a look.
+  if (ads_->fullScreenKind() == HouseAds::FullScreenKind::Interstitial &&
+      now - adSince_ >= kMenuPause) {
+    HouseAdScreen& screen = ads_->fullScreen();
+    const OverlayRect close = HouseAdScreen::CloseRect(screen.pictureSize());
+    const Vector2 at{close.x + close.width / 2, close.y + close.height / 2};
+    screen.PointerDown(at);
+    screen.PointerUp(at);
+    adSince_ = -1;
+  }
+  return true;
+}
+
+GameObject* Autoplay::MenuControl(Scene& scene, double idleSeconds) {
   const UI_Manager* ui = UI_Manager::Instance;
+  const GameManager* gm = GameManager::Instance;
   if (!ui)
     return nullptr;
+  // Worth waiting for an ad only where there are ads and a ticket to use.
+  const bool ads = scene.services().ads && AdManager::Instance;
+  const bool tickets = ads && gm && gm->gameData && gm->gameData->continueTicket > 0;
+  pending_ = Reward::None;
   // Dialogs over the main screen first: the one on top takes the tap.
   if (GameObject* c = ControlOn(ui->loseUI, "PlayAgainButton"))
     return c;
-  if (GameObject* c = ControlOn(ui->continueUI, "NoThanksButton"))
-    return c;
-  if (GameObject* c = ControlOn(ui->headStartUI, "NotNowButton"))
-    return c;
+  if (GameObject* watch = ControlOn(ui->continueUI, "WatchButton")) {
+    if (Pressable(watch)) {
+      pending_ = Reward::Continue;
+      return watch;
+    }
+    // The ad may still be loading; give it a moment while tickets last.
+    if (tickets && idleSeconds < kAdWait)
+      return nullptr;
+    return ControlOn(ui->continueUI, "NoThanksButton");
+  }
+  if (GameObject* watch = ControlOn(ui->headStartUI, "WatchButton")) {
+    if (Pressable(watch)) {
+      pending_ = Reward::HeadStart;
+      return watch;
+    }
+    if (tickets && idleSeconds < kAdWait)
+      return nullptr;
+    return ControlOn(ui->headStartUI, "NotNowButton");
+  }
   if (GameObject* c = ControlOn(ui->leaderboard, "CloseButton"))
     return c;
+  // A head start while tickets last (it needs one, but does not spend it),
+  // once its ad is ready.
+  if (tickets && Up(ui->mainUI)) {
+    if (AdManager::Instance->rewardedLoaded())
+      return ControlOn(ui->mainUI, "HeadStartButton");
+    if (idleSeconds < kAdWait)
+      return nullptr;
+  }
   return ControlOn(ui->mainUI, "PlayButton");
 }
 
@@ -234,7 +311,7 @@ void Autoplay::UseMenus(Scene& scene) {
     idleSince_ = now;
   if (now - idleSince_ < kMenuPause)
     return;
-  GameObject* control = MenuControl();
+  GameObject* control = MenuControl(scene, now - idleSince_);
   const Device* device = scene.services().device;
   if (!control || !device)
     return;

@@ -9,6 +9,7 @@
 namespace eggfall {
 
 class GameObject;
+class HouseAds;
 class Scene;
 class ScriptedPointer;
 
@@ -17,9 +18,13 @@ class ScriptedPointer;
 /// the game runs exactly as in a human game. It heads for the egg that will
 /// land soonest, keeps clear of traps coming down near it, aims at the
 /// mirror image under Drunky (which mirrors the steering). Between runs it
-/// taps the screens' controls as a person would: "PlayButton" on the main
-/// screen, "NoThanksButton" on the continue screen, "PlayAgainButton" on the
-/// lose screen. A tap puts the pointer on the control's rectangle on screen
+/// taps the screens' controls as a person would: on the main screen
+/// "HeadStartButton" while tickets last and an ad is ready, else
+/// "PlayButton"; "WatchButton" on the head-start and continue screens while
+/// it can be pressed (else "NotNowButton" / "NoThanksButton" after a wait
+/// for the ad to load); "PlayAgainButton" on the lose screen. A rewarded ad
+/// is left to run out; an interstitial is closed with its close control. A
+/// tap puts the pointer on the control's rectangle on screen
 /// and lifts it there a few frames later, so the click goes through the
 /// runner's pointer-to-button input like a finger's. Used for demos, soak
 /// runs and benchmarks.
@@ -29,11 +34,18 @@ class Autoplay {
 
   /// Call before each frame (after the pointer's own frame start).
   void BeforeFrame(Scene& scene);
+  /// The house ads whose full-screen ads the bot waits out or closes.
+  void SetAds(HouseAds* ads) { ads_ = ads; }
 
   /// Runs played (each time the catcher came on the field for a new run),
   /// and the best score any of them reached.
   int runsStarted() const { return runsStarted_; }
   int bestScore() const { return bestScore_; }
+  /// Rewarded continues and head starts that put the catcher back on the
+  /// field, and continue tickets spent.
+  int continues() const { return continues_; }
+  int headStarts() const { return headStarts_; }
+  int ticketsUsed() const { return ticketsUsed_; }
 
   /// Soak runs: the bot also presses the pause button at random moments
   /// (now and then again while the resume countdown runs) and resumes after
@@ -56,8 +68,12 @@ class Autoplay {
   void Steer(Scene& scene, GameObject& catcher);
   Target ChooseTarget(Scene& scene, float catcherX, float catcherY, float reach);
   void UseMenus(Scene& scene);
-  /// The control a person would press on the screen that is up, or null.
-  static GameObject* MenuControl();
+  /// Waits out a full-screen ad, closing an interstitial; true while one is up.
+  bool WatchAd(Scene& scene);
+  /// The control a person would press on the screen that is up, or null
+  /// while it is better to wait a moment.
+  GameObject* MenuControl(Scene& scene, double idleSeconds);
+  enum class Reward { None, Continue, HeadStart };
   /// Puts the finger down on the control (lifting a steering finger first);
   /// false when the control is not on screen.
   bool StartTap(Scene& scene, GameObject* control);
@@ -91,6 +107,14 @@ class Autoplay {
   bool startChecked_ = false;
   int pauses_ = 0, pausesInCountdown_ = 0, runsLeftDuringEvents_ = 0, faults_ = 0;
   std::vector<const char*> faultsThisRun_;
+
+  HouseAds* ads_ = nullptr;
+  double adSince_ = -1;
+  Reward pending_ = Reward::None;
+  int lastTickets_ = -1;
+  int continues_ = 0;
+  int headStarts_ = 0;
+  int ticketsUsed_ = 0;
 };
 
 }  // namespace eggfall

@@ -6,7 +6,9 @@
 #include "game/GameManager.h"
 #include "game/SaveManager.h"
 #include "notifications/NotificationManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/Settings.h"
 #include "scene/SceneRefs.h"
 #include "server/ServerManager.h"
 #include "services/AdManager.h"
@@ -15,6 +17,36 @@
 #include "services/PlayService.h"
 
 namespace eggfall {
+
+namespace {
+bool IsTestDeviceId(const std::string& id) {
+  if (id.size() != 32)
+    return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+      return false;
+  return true;
+}
+
+// All three kinds are kept loaded; the units and the test device are build
+// values from the settings file. The banner sits at the bottom, clear of
+// the main screen's controls.
+void ConfigureAds(AdManager& ads, const Settings* settings, Log& log) {
+  ads.rewarded = true;
+  ads.interstitial = true;
+  ads.banner = true;
+  ads.adPosition = AdPosition::Bottom;
+  if (!settings)
+    return;
+  ads.rewardedAdID = settings->adRewardedUnit;
+  ads.interstitialID = settings->adInterstitialUnit;
+  ads.bannerID = settings->adBannerUnit;
+  if (IsTestDeviceId(settings->adTestDeviceId))
+    ads.testDeviceIds = {settings->adTestDeviceId};
+  else if (!settings->adTestDeviceId.empty())
+    log.Warning("ad_test_device_id is not 32 upper-case hexadecimal digits; no test device is set");
+}
+}  // namespace
 
 void BuildGameFlow(Scene& scene, SceneRefs& refs) {
   auto& save = scene.CreateObject("SaveManager").AddComponent<SaveManager>();
@@ -29,7 +61,8 @@ void BuildGameFlow(Scene& scene, SceneRefs& refs) {
   scene.CreateObject("FacebookManager").AddComponent<FacebookManager>();
   scene.CreateObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
   scene.CreateObject("ServerManager").AddComponent<ServerManager>();
-  scene.CreateObject("AdManager").AddComponent<AdManager>();
+  auto& ads = scene.CreateObject("AdManager").AddComponent<AdManager>();
+  ConfigureAds(ads, scene.services().settings, scene.log());
   scene.CreateObject("PlayService").AddComponent<PlayService>();
   scene.CreateObject("NotificationManager").AddComponent<NotificationManager>();
 }

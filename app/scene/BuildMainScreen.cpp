@@ -13,6 +13,7 @@
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
+#include "services/BannerWhileShown.h"
 #include "services/FacebookManager.h"
 #include "services/SocialSignInLabel.h"
 
@@ -24,6 +25,7 @@ using uikit::WithClick;
 void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs) {
   GameObject& main = uikit::Panel(scene, "MainUI", &canvas, {255, 255, 255, 255}, "menu_back");
   ui.mainUI = &main;
+  main.AddComponent<BannerWhileShown>();
 
   UiText& title = uikit::EffectLabel(scene, "Title", main, "EGGFALL", 170, {0.5f, 0.5f}, {0, 640},
                                      {1000, 220}, {255, 226, 110, 255});

@@ -10,6 +10,8 @@
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
+#include "services/AdManager.h"
+#include "services/RewardedAdButtons.h"
 
 namespace eggfall {
 
@@ -33,6 +35,17 @@ GameObject& Dialog(Scene& scene, GameObject& canvas, const char* name, const cha
   return card;
 }
 
+// A WATCH button: it plays the rewarded ad, and the ads keep it
+// interactable only while a reward can be given.
+void WatchesRewardedAd(UiButton& button, RewardedAdButtons::AdButtonType reward) {
+  button.gameObject().AddComponent<RewardedAdButtons>().adButtonType = reward;
+  button.interactable = false;
+  button.onClick.push_back(WithClick([] {
+    if (AdManager::Instance)
+      AdManager::Instance->UserChoseToWatchRewardedAd();
+  }));
+}
+
 void Hide(GameObject* screen) {
   if (screen)
     screen->SetActive(false);
@@ -46,8 +59,7 @@ void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRef
                {0.5f, 0.5f}, {0, 130}, {820, 200}, kBody);
   UiButton& headWatch = Button(scene, "WatchButton", head, "button_green", "icon_video", "WATCH",
                                {0.5f, 0.5f}, {0, -90}, {600, 170});
-  // Rewarded ads are not in this build yet; the offer stays greyed out.
-  headWatch.interactable = false;
+  WatchesRewardedAd(headWatch, RewardedAdButtons::AdButtonType::REWARDED_HEADSTART);
   UiButton& headNo = Button(scene, "NotNowButton", head, "button_grey", "", "NOT NOW", {0.5f, 0.5f},
                             {0, -300}, {600, 130});
   headNo.onClick.push_back(WithClick([&ui] { ui.CloseHeadStartUI(); }));
@@ -83,7 +95,7 @@ void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRef
       Indicators::IndicatorType::TICKET;
   UiButton& contWatch = Button(scene, "WatchButton", cont, "button_green", "icon_video", "WATCH",
                                {0.5f, 0.5f}, {0, -150}, {600, 170});
-  contWatch.interactable = false;  // as the head start: no rewarded ads yet
+  WatchesRewardedAd(contWatch, RewardedAdButtons::AdButtonType::REWARDED_CONTINUE);
   UiButton& giveUp = Button(scene, "NoThanksButton", cont, "button_grey", "", "NO THANKS",
                             {0.5f, 0.5f}, {0, -360}, {600, 130});
   giveUp.onClick.push_back(WithClick([&ui] {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/GameData.h"
+#include "platform/ads/HouseAdScreens.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/audio/RecordingAudioOutput.h"
 #include "platform/audio/SfmlAudioOutput.h"
 #include "platform/core/FrameLoop.h"
@@ -33,6 +35,7 @@
 #include "scene/DeliverNotifications.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
+#include "services/AdManager.h"
 
 namespace eggfall {
 
@@ -115,6 +118,13 @@ int RunGame(const RunOptions& options) {
   // The outside services' own screens (sign-in, ads, dialogs) sit over the
   // game; the window draws them, and both loops step them.
   OverlayStack overlays;
+  // House ads stand in for the ads SDK: the banner strip under the
+  // full-screen ads, both over the game.
+  HouseAds houseAds(log);
+  services.ads = &houseAds;
+  overlays.Add(houseAds.bannerStrip());
+  overlays.Add(houseAds.fullScreen());
+  bot.SetAds(&houseAds);
 
   // Game services: sign-in, scores and achievements kept in the data folder.
   DesktopGameServices gameServices(
@@ -166,9 +176,14 @@ int RunGame(const RunOptions& options) {
   scene.AddSystem(std::make_unique<GameServicesSystem>(gameServices));
   scene.AddSystem(std::make_unique<NotificationSystem>(notifications));
   scene.AddSystem(std::make_unique<SocialSystem>(social.completions()));
+  scene.AddSystem(std::make_unique<HouseAdsSystem>(houseAds));
+  // A full-screen ad sends the app to the background, as on a phone.
+  houseAds.SetAppPauseHook([&scene](bool paused) { scene.AppPause(paused); });
   scene.Load();
   if (options.seed && Spawner::Instance)
     Spawner::Instance->Seed(*options.seed);
+  if (options.seed && AdManager::Instance)
+    AdManager::Instance->Seed(*options.seed);
   auto beforeFrame = [&](Scene& sc) {
     if (options.autoplay)
       bot.BeforeFrame(sc);
@@ -196,7 +211,10 @@ int RunGame(const RunOptions& options) {
              "; the game quit the ordinary way");
   if (options.autoplay)
     log.Info("Autoplay => " + std::to_string(bot.runsStarted()) + " runs, best score " +
-             std::to_string(bot.bestScore()));
+             std::to_string(bot.bestScore()) + ", " + std::to_string(bot.continues()) +
+             " continues, " + std::to_string(bot.headStarts()) + " head starts, " +
+             std::to_string(bot.ticketsUsed()) + " tickets used, " +
+             std::to_string(gameData.continueTicket) + " tickets at quit");
   if (options.autoplay && options.mischief)
     log.Info("Autoplay mischief => " + std::to_string(bot.pauses()) + " pauses, " +
              std::to_string(bot.pausesInResumeCountdown()) + " in a resume countdown, " +

@@ -136,42 +136,68 @@ struct DesktopBackend::Impl {
     return {windowX - areaOrigin.x, windowY - areaOrigin.y};
   }
 
-  // Gives the event to the topmost overlay when one is up; true when taken.
+  // Gives the event to the overlay it lands on: presses to the topmost one
+  // under the pointer (a banner strip takes only its own), keys to the
+  // topmost full-window one. True when taken.
   bool ToOverlay(const sf::Event& event) {
-    Overlay* top = options.overlays ? options.overlays->Top() : nullptr;
-    if (!top)
+    if (!options.overlays || !options.overlays->AnyVisible())
       return false;
+    auto pointerTarget = [&](float x, float y) -> Overlay* {
+      return options.overlays->TopAt(ToOverlayPixels(x, y));
+    };
     switch (event.type) {
-      case sf::Event::MouseButtonPressed:
+      case sf::Event::MouseButtonPressed: {
+        const float x = static_cast<float>(event.mouseButton.x);
+        const float y = static_cast<float>(event.mouseButton.y);
+        Overlay* top = pointerTarget(x, y);
+        if (!top)
+          return false;
         if (event.mouseButton.button == sf::Mouse::Left) {
           // The game lets go of a drag the overlay interrupts.
           mouse.ReleaseIfHeld();
-          top->PointerDown(ToOverlayPixels(static_cast<float>(event.mouseButton.x),
-                                           static_cast<float>(event.mouseButton.y)));
+          top->PointerDown(ToOverlayPixels(x, y));
         }
         return true;
-      case sf::Event::MouseButtonReleased:
+      }
+      case sf::Event::MouseButtonReleased: {
+        const float x = static_cast<float>(event.mouseButton.x);
+        const float y = static_cast<float>(event.mouseButton.y);
+        Overlay* top = pointerTarget(x, y);
+        if (!top)
+          return false;
         if (event.mouseButton.button == sf::Mouse::Left)
-          top->PointerUp(ToOverlayPixels(static_cast<float>(event.mouseButton.x),
-                                         static_cast<float>(event.mouseButton.y)));
+          top->PointerUp(ToOverlayPixels(x, y));
         mouse.ReleaseIfHeld();
         return true;
+      }
       case sf::Event::TouchBegan:
-        if (event.touch.finger == 0)
-          top->PointerDown(ToOverlayPixels(static_cast<float>(event.touch.x),
-                                           static_cast<float>(event.touch.y)));
+      case sf::Event::TouchEnded: {
+        const float x = static_cast<float>(event.touch.x);
+        const float y = static_cast<float>(event.touch.y);
+        Overlay* top = pointerTarget(x, y);
+        if (!top)
+          return false;
+        if (event.touch.finger == 0) {
+          if (event.type == sf::Event::TouchBegan)
+            top->PointerDown(ToOverlayPixels(x, y));
+          else
+            top->PointerUp(ToOverlayPixels(x, y));
+        }
         return true;
-      case sf::Event::TouchEnded:
-        if (event.touch.finger == 0)
-          top->PointerUp(ToOverlayPixels(static_cast<float>(event.touch.x),
-                                         static_cast<float>(event.touch.y)));
-        return true;
-      case sf::Event::TextEntered:
+      }
+      case sf::Event::TextEntered: {
+        Overlay* top = options.overlays->TopFullWindow();
+        if (!top)
+          return false;
         // Control characters arrive as keys.
         if (event.text.unicode >= 0x20 && event.text.unicode != 0x7f)
           top->TextEntered(static_cast<char32_t>(event.text.unicode));
         return true;
-      case sf::Event::KeyPressed:
+      }
+      case sf::Event::KeyPressed: {
+        Overlay* top = options.overlays->TopFullWindow();
+        if (!top)
+          return false;
         switch (event.key.code) {
           case sf::Keyboard::Enter:
             top->KeyPressed(OverlayKey::Enter);
@@ -189,6 +215,7 @@ struct DesktopBackend::Impl {
             break;
         }
         return true;
+      }
       default:
         // Moves still reach the pointer so it knows where it is when the
         // overlay goes.

@@ -29,6 +29,7 @@ const std::map<std::string, std::string Settings::*>& Settings::Keys() {
       {"ad_rewarded_unit", &Settings::adRewardedUnit},
       {"ad_interstitial_unit", &Settings::adInterstitialUnit},
       {"ad_banner_unit", &Settings::adBannerUnit},
+      {"ad_test_device_id", &Settings::adTestDeviceId},
       {"games_leaderboard_high_score", &Settings::gamesLeaderboardHighScore},
       {"games_achievement_ordinary_egg", &Settings::gamesAchievementOrdinaryEgg},
       {"games_achievement_nonordinary_egg", &Settings::gamesAchievementNonordinaryEgg},

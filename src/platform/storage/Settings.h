@@ -26,6 +26,8 @@ class Settings {
   std::string adRewardedUnit = "eggfall-rewarded";
   std::string adInterstitialUnit = "eggfall-interstitial";
   std::string adBannerUnit = "eggfall-banner";
+  /// The device that gets test ads: 32 upper-case hexadecimal characters.
+  std::string adTestDeviceId = "3F1C9A0E57B24D86A1E0C4B7D9F26A53";
   std::string gamesLeaderboardHighScore = "CgkI_eggfall_high";
   std::string gamesAchievementOrdinaryEgg = "CgkI_eggfall_ach1";
   std::string gamesAchievementNonordinaryEgg = "CgkI_eggfall_ach2";

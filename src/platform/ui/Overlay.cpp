@@ -15,6 +15,20 @@ Overlay* OverlayStack::Top() const {
   return nullptr;
 }
 
+Overlay* OverlayStack::TopFullWindow() const {
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if ((*it)->visible() && (*it)->fullWindow())
+      return *it;
+  return nullptr;
+}
+
+Overlay* OverlayStack::TopAt(Vector2 at) const {
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if ((*it)->visible() && ((*it)->fullWindow() || (*it)->Contains(at)))
+      return *it;
+  return nullptr;
+}
+
 void OverlayStack::Step(float realSeconds) {
   // A step may hide the overlay or show another; walk a copy of the order.
   const std::vector<Overlay*> order = overlays_;

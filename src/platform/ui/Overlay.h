@@ -29,6 +29,15 @@ class Overlay {
   /// Whether it is up. Only a visible overlay is stepped, drawn and fed
   /// input; the topmost visible one takes the input.
   virtual bool visible() const = 0;
+  /// Whether it covers the whole game picture (a form, a full-screen ad)
+  /// or only a strip of it (a banner). A strip takes only the presses that
+  /// land on it (`Contains`) and no keys; the game keeps the rest.
+  virtual bool fullWindow() const { return true; }
+  /// Whether a press at `at` lands on it (always, for a full-window one).
+  virtual bool Contains(Vector2 at) const {
+    (void)at;
+    return true;
+  }
   /// Once per frame while visible, with the frame's real seconds: overlays
   /// run on the wall clock, since the game behind them may be paused.
   virtual void Step(float realSeconds) { (void)realSeconds; }
@@ -55,6 +64,12 @@ class OverlayStack {
   /// The topmost visible overlay, or null.
   Overlay* Top() const;
   bool AnyVisible() const { return Top() != nullptr; }
+  /// The topmost visible full-window overlay, or null: it takes the keys
+  /// and typed text, and the game is covered while there is one.
+  Overlay* TopFullWindow() const;
+  /// The overlay a press at `at` goes to: the topmost visible one that is
+  /// full-window or contains the point; null leaves the press to the game.
+  Overlay* TopAt(Vector2 at) const;
   /// Steps every visible overlay.
   void Step(float realSeconds);
   /// Draws the visible overlays, bottom first.
