@@ -1,6 +1,8 @@
 # An hour of play at 60 frames per second by the autoplay bot, headless.
 # Checks that the bot scored, that every one of the seven events started at
-# least once, and that neither pool grew past the most objects it ever had
+# least once, that it watched rewarded ads for continues and a head start
+# (spending tickets) and that the tickets were back to 3 in the save file
+# written at quit, and that neither pool grew past the most objects it ever had
 # out at once nor lost any (the spawner logs its pools at quit). The bot
 # also pauses and resumes at random moments through the pause button (some
 # of them while the resume countdown runs), leaves runs through MENU during
@@ -49,6 +51,30 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   message(STATUS "${CMAKE_MATCH_1} pauses, ${CMAKE_MATCH_2} in a resume countdown, "
                  "${CMAKE_MATCH_3} runs left during events, no faults")
+  if(NOT log MATCHES
+     "([0-9]+) continues, ([0-9]+) head starts, ([0-9]+) tickets used, ([0-9]+) tickets at quit")
+    message(FATAL_ERROR "no rewarded-ad counts in the autoplay summary")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR
+            "an hour of play had ${CMAKE_MATCH_1} continues and ${CMAKE_MATCH_2} head starts")
+  endif()
+  if(NOT CMAKE_MATCH_3 EQUAL CMAKE_MATCH_1)
+    message(FATAL_ERROR "${CMAKE_MATCH_1} continues spent ${CMAKE_MATCH_3} tickets")
+  endif()
+  if(NOT CMAKE_MATCH_4 EQUAL 3)
+    message(FATAL_ERROR "the tickets were ${CMAKE_MATCH_4} at quit, not refilled to 3")
+  endif()
+  message(STATUS "${CMAKE_MATCH_1} continues, ${CMAKE_MATCH_2} head starts")
+  file(GLOB_RECURSE saves ${WORK_DIR}/*gamedata.txt)
+  if(NOT saves)
+    message(FATAL_ERROR "no save file was written")
+  endif()
+  list(GET saves 0 save)
+  file(STRINGS ${save} saved REGEX "continueTicket")
+  if(NOT saved MATCHES "\"continueTicket\":3[,}]")
+    message(FATAL_ERROR "the save file written at quit does not hold 3 tickets: ${saved}")
+  endif()
   if(NOT log MATCHES
      "Pools at quit => eggs: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out; traps: ([0-9]+) made, ([0-9]+) peak in flight, ([0-9]+) ready, ([0-9]+) out")
     message(FATAL_ERROR "no pool line in the log")
