@@ -189,7 +189,10 @@ TEST_F(HouseAdsTest, InterstitialStaysUpUntilClosed) {
   EXPECT_FALSE(ad->IsLoaded());
   Frames(60);
   EXPECT_EQ(ads.fullScreenKind(), HouseAds::FullScreenKind::Interstitial);
-  TapClose();
+  // Its "back to the game" button closes it as the close control does.
+  const OverlayRect back = HouseAdScreen::BackToGameRect(ads.fullScreen().pictureSize());
+  ads.fullScreen().PointerDown({back.x + back.width / 2, back.y + back.height / 2});
+  ads.fullScreen().PointerUp({back.x + back.width / 2, back.y + back.height / 2});
   Frames(0.1f);
   EXPECT_FALSE(ads.fullScreen().visible());
   EXPECT_EQ(events, (Events{"loaded", "opening", "closed"}));

@@ -88,8 +88,8 @@ void HouseAdScreen::Draw(OverlayCanvas& canvas) {
   Badge(canvas, unit * 2, unit * 2, unit * 3.5f);
 
   canvas.Text("EGGFALL", {0, unit * 10, size.x, unit * 10}, unit * 9, kGold);
-  canvas.Text(rewarded ? "Watch to the end for your reward" : "Catch the eggs. Dodge the bombs.",
-              {0, unit * 21, size.x, unit * 5}, unit * 3.2f, kPale);
+  canvas.Text(rewarded ? "Watch it all for a reward" : "Catch eggs. Dodge bombs.",
+              {0, unit * 21, size.x, unit * 5}, unit * 2.8f, kPale);
   LittleGame(canvas, {size.x * 0.1f, unit * 29, size.x * 0.8f, unit * 48}, t);
 
   if (rewarded) {
@@ -108,8 +108,9 @@ void HouseAdScreen::Draw(OverlayCanvas& canvas) {
                 ads_.rewardEarned() ? kGreen : kGold);
   } else {
     const OverlayRect back = BackToGameRect(size);
-    canvas.Sprite("button_green", back);
-    canvas.Text("BACK TO THE GAME", back, back.height * 0.38f, {255, 255, 255, 255});
+    canvas.FillRect(back, kGreen);
+    canvas.OutlineRect(back, {255, 255, 255, 200}, 2);
+    canvas.Text("BACK TO THE GAME", back, back.height * 0.34f, {255, 255, 255, 255});
   }
 
   // The close control; before a rewarded ad's reward it says what it costs.
@@ -194,9 +195,8 @@ void HouseBannerStrip::Draw(OverlayCanvas& canvas) {
   canvas.Sprite("egg_gold", {r.x + h * 0.2f, r.y + h * 0.12f + bob, h * 0.6f, h * 0.76f});
   canvas.Text("EGGFALL", {r.x + h, r.y + h * 0.08f, r.width - h * 2, h * 0.5f}, h * 0.4f, kInk,
               OverlayAlign::Left);
-  canvas.Text("Catch the eggs, dodge the bombs!",
-              {r.x + h, r.y + h * 0.5f, r.width - h * 2, h * 0.42f}, h * 0.26f, {90, 80, 60, 255},
-              OverlayAlign::Left);
+  canvas.Text("Catch eggs, dodge bombs!", {r.x + h, r.y + h * 0.5f, r.width - h * 2, h * 0.42f},
+              h * 0.26f, {90, 80, 60, 255}, OverlayAlign::Left);
   Badge(canvas, r.x + r.width - h * 0.62f, r.y + h * 0.08f, h * 0.36f);
 }
 
