@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiWidgets.h"
+#include "presentation/HeartsIndicator.h"
 #include "presentation/ScreenRearm.h"
 #include "presentation/TextEffect.h"
 #include "presentation/Timer.h"
@@ -15,6 +16,9 @@
 namespace eggfall {
 
 namespace {
+// As many hearts as a run starts with (the player record's maxHealth).
+constexpr int kHearts = 3;
+
 GameObject& Countdown(Scene& scene, GameObject& screen, const char* name, bool scaled) {
   UiText& label = uikit::Label(scene, name, screen, "3", 260, {0.5f, 0.5f}, {0, 120}, {600, 320},
                                {255, 236, 140, 255});
@@ -57,6 +61,14 @@ void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
     if (GameManager::Instance)
       GameManager::Instance->PauseGame();
   }));
+
+  // Hearts, top right (the pause control has the top left): the health a
+  // run starts with, emptied one by one as bombs are caught.
+  GameObject& heartRow = uikit::Element(scene, "Hearts", &game, {1, 1}, {-185, -100}, {320, 100});
+  auto& hearts = heartRow.AddComponent<HeartsIndicator>();
+  for (int i = 0; i < kHearts; ++i)
+    hearts.hearts.push_back(&uikit::Image(scene, "Heart", heartRow, "heart_full", {0.5f, 0.5f},
+                                          {-100.0f + 100.0f * i, 0}, {90, 90}));
 
   // The start countdown shows with the screen; the resume countdown only
   // when the game manager wakes it.

@@ -30,7 +30,9 @@ GameObject& Dialog(Scene& scene, GameObject& canvas, const char* name, const cha
   screen = &overlay;
   GameObject& card = uikit::Element(scene, "Card", &overlay, {0.5f, 0.5f}, {0, 0}, {900, height});
   card.AddComponent<UiImage>().sprite = "panel";
-  uikit::Label(scene, "Title", card, title, 100, {0.5f, 1}, {0, -120}, {860, 140}, kTitle);
+  // Inside the card's gold rim, whatever the title's length.
+  uikit::Label(scene, "Title", card, title, 100, {0.5f, 1}, {0, -120}, {760, 140}, kTitle)
+      .fitWidth = true;
   overlay.SetActive(false);
   return card;
 }

@@ -11,6 +11,7 @@
 //
 // Sprite asset names this scene draws (pictures under assets/):
 //   catcher             the catcher
+//   field_back          the night sky behind the field
 //   ground              the strip under the catcher
 //   egg_white, egg_pink, egg_gold, egg_blue            egg pictures
 //   egg_drunky_1, egg_drunky_2, egg_drunky_3           drunky egg pictures
@@ -27,11 +28,11 @@
 // Frost overlay: "frost", "frost_normals", "frost_shader".
 #include <memory>
 
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraShake.h"
-#include "platform/core/GameObject.h"
-#include "platform/physics/Physics2D.h"
-#include "platform/core/Scene.h"
 #include "platform/render/SpriteAnimation.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextGeometry.h"
@@ -148,6 +149,10 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
   cameraObject.AddComponent<CameraShake>();
   auto& frost = cameraObject.AddComponent<FrostEffect>();
   refs.mainCamera = &camera;
+
+  // The night sky behind everything, a little larger than the view so a
+  // camera shake never shows its edge.
+  Sprite(scene, "Backdrop", "field_back", {13, 23}, -100);
 
   GameObject& ground = Sprite(scene, "Ground", "ground", {30, 1}, 5);
   ground.SetTag("Ground");

@@ -69,16 +69,22 @@ UiButton& Button(Scene& scene, const std::string& name, GameObject& parent,
   o.AddComponent<UiImage>().sprite = sprite;
   auto& button = o.AddComponent<UiButton>();
   const float iconSide = size.y * 0.62f;
+  // With a caption the icon sits at the left end; alone it is centred.
+  const float iconX = -size.x / 2 + size.y * 0.55f;
   if (!icon.empty()) {
-    // With a caption the icon sits at the left end; alone it is centred.
-    const Vector2 at = caption.empty() ? Vector2{0, 0} : Vector2{-size.x / 2 + size.y * 0.55f, 0};
+    const Vector2 at = caption.empty() ? Vector2{0, 0} : Vector2{iconX, 0};
     Image(scene, "Icon", o, icon, {0.5f, 0.5f}, at, {iconSide, iconSide});
   }
   if (!caption.empty()) {
-    const float shift = icon.empty() ? 0 : size.y * 0.3f;
-    UiText& text = Label(scene, "Caption", o, caption, size.y * 0.42f, {0.5f, 0.5f}, {shift, 4},
-                         {size.x - size.y * 0.6f, size.y});
+    // The caption has the room right of the icon (with a gap) up to the
+    // button's rounded end, and shrinks to fit it.
+    const float left =
+        icon.empty() ? -size.x / 2 + size.y * 0.35f : iconX + iconSide / 2 + size.y * 0.14f;
+    const float right = size.x / 2 - size.y * 0.35f;
+    UiText& text = Label(scene, "Caption", o, caption, size.y * 0.42f, {0.5f, 0.5f},
+                         {(left + right) / 2, 4}, {right - left, size.y});
     text.color = {255, 255, 255, 255};
+    text.fitWidth = true;
   }
   return button;
 }

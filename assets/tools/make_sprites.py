@@ -90,7 +90,10 @@ def bomb():
     c = Canvas(128, 128)
     c.shape(circle(67, 75, 44), (20, 28, 116, 124), solid((0, 0, 0, 0.3)), soft=5)
     c.shape(rrect(52, 18, 78, 38, 5), (50, 16, 80, 40), solid(rgb("5b6475")))
+    # A warm glow and rim: a dark bomb must still stand out on the night sky.
+    c.shape(circle(64, 74, 48), (10, 20, 118, 128), solid(rgb("ff5a3a", 0.3)), soft=7)
     c.shape(circle(64, 74, 42), (20, 30, 108, 118), shaded(rgb("2b2f3a"), rgb("6b7388"), rgb("0e1016"), 64, 74, 42))
+    c.shape(ring(64, 74, 42, 2.2), (18, 28, 110, 120), solid(rgb("ff7a5a", 0.75)))
     c.shape(ellipse(48, 58, 10, 16), (36, 40, 60, 76), solid((1, 1, 1, 0.35)), soft=3)
     pts = [(65, 18), (70, 10), (80, 7), (88, 10)]
     for i in range(3):
@@ -166,7 +169,9 @@ def banner(name, a, b, icon):
         return mix(a, b, 0.25 * s + clamp(y / h) * 0.35)
     c.shape(rrect(4, 4, w - 4, h - 12, 28), (0, 0, w, h), stripes)
     c.shape(rrect(12, 10, w - 12, 34, 12), (10, 8, w - 10, 36), solid((1, 1, 1, 0.25)))
-    for cx in (64, w - 64):
+    # The icons sit well inside the ends: the game screen's pause control
+    # covers the banner's top-left corner.
+    for cx in (150, w - 150):
         icon(c, cx, 62)
     save(c, name)
 
@@ -242,6 +247,35 @@ def ui():
         x, y = (i * 97) % 270, (i * 53) % 300
         c.shape(circle(x + 0.5, y + 0.5, 1.2 + (i % 3) * 0.5), (x - 3, y - 3, x + 4, y + 4), solid((1, 1, 1, 0.5 + (i % 4) * 0.12)))
     save(c, "menu_back")
+
+    # Backdrop of the play field: the main screen's night sky, darker and
+    # calmer, with few small dim stars, so eggs, bombs and labels stand out.
+    c = Canvas(270, 480)
+    def field(x, y):
+        t = y / 480
+        base = mix(rgb("141a3c"), rgb("2a2150"), t)
+        n = fbm(x / 50, y / 50, 3, 13)
+        return mix(base, rgb("3a3270"), clamp(n - 0.5) * 0.5)
+    c.shape(rrect(-10, -10, 280, 490, 1), (0, 0, 270, 480), field)
+    for i in range(28):
+        x, y = (i * 83 + 17) % 270, (i * 47 + 11) % 380
+        c.shape(circle(x + 0.5, y + 0.5, 0.8 + (i % 2) * 0.4), (x - 2, y - 2, x + 3, y + 3), solid((1, 1, 1, 0.22 + (i % 3) * 0.08)))
+    save(c, "field_back")
+
+    # Hearts: health left in the run (full) and lost (empty).
+    def heart(cx, cy, r):
+        left, right = circle(cx - r * 0.5, cy - r * 0.25, r * 0.55), circle(cx + r * 0.5, cy - r * 0.25, r * 0.55)
+        tip = polygon([(cx - r * 1.02, cy - r * 0.05), (cx + r * 1.02, cy - r * 0.05), (cx, cy + r * 1.05)])
+        return union(left, right, tip)
+    c = Canvas(96, 96)
+    c.shape(heart(48, 50, 38), (0, 0, 96, 96), solid((0.05, 0.05, 0.15, 0.9)), soft=2)
+    c.shape(heart(48, 48, 32), (0, 0, 96, 96), lambda x, y: mix(rgb("ff6f7d"), rgb("c8203a"), y / 90))
+    c.shape(ellipse(34, 32, 8, 5), (20, 22, 48, 42), solid((1, 1, 1, 0.55)), soft=2)
+    save(c, "heart_full")
+    c = Canvas(96, 96)
+    c.shape(heart(48, 50, 38), (0, 0, 96, 96), solid((0.05, 0.05, 0.15, 0.9)), soft=2)
+    c.shape(subtract(heart(48, 48, 32), heart(48, 48, 24)), (0, 0, 96, 96), solid(rgb("8a90b0", 0.9)))
+    save(c, "heart_empty")
 
     c = Canvas(450, 500)
     c.shape(rrect(8, 14, 442, 496, 40), (0, 0, 450, 500), solid((0, 0, 0, 0.35)), soft=8)
@@ -401,10 +435,60 @@ def frost():
     save(c, "frost_normals")
 
 
+ICONS = os.path.join(os.path.dirname(__file__), "..", "icons")
+
+
+def app_icon():
+    """The application's icon: the golden egg on a night-sky tile, square,
+    at the sizes the desktop's icon theme looks for, and as SVG."""
+    os.makedirs(ICONS, exist_ok=True)
+    for n in (64, 128, 256):
+        k = n / 256
+        c = Canvas(n, n)
+        c.shape(rrect(8 * k, 8 * k, 248 * k, 248 * k, 48 * k), (0, 0, n, n),
+                lambda x, y: mix(rgb("2a3270"), rgb("171c44"), y / n))
+        for (sx, sy, sr) in ((52, 50, 4), (200, 70, 3), (60, 190, 3), (210, 200, 4), (180, 36, 2.5)):
+            c.shape(circle(sx * k, sy * k, max(sr * k, 0.8)), (0, 0, n, n), solid((1, 1, 1, 0.8)))
+        cx, cy, rx, ry = 128 * k, 136 * k, 62 * k, 86 * k
+        c.shape(egg(cx + 4 * k, cy + 6 * k, rx, ry), (0, 0, n, n), solid((0, 0, 0, 0.3)), soft=max(1, 4 * k))
+        c.shape(egg(cx, cy, rx, ry), (0, 0, n, n),
+                shaded(rgb("f2b632"), rgb("fff1a8"), rgb("b07210"), cx, cy, ry))
+        c.shape(star(cx, cy + 16 * k, 26 * k, 11 * k), (0, 0, n, n), solid(rgb("fff6c8", 0.9)))
+        c.shape(ellipse(cx - 24 * k, cy - 40 * k, 13 * k, 22 * k), (0, 0, n, n), solid((1, 1, 1, 0.55)), soft=max(1, 3 * k))
+        c.png(os.path.join(ICONS, "eggfall-%d.png" % n))
+        print("icon", n)
+    svg = """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#2a3270"/><stop offset="1" stop-color="#171c44"/>
+    </linearGradient>
+    <radialGradient id="gold" cx="0.38" cy="0.3" r="0.8">
+      <stop offset="0" stop-color="#fff1a8"/><stop offset="0.45" stop-color="#f2b632"/>
+      <stop offset="1" stop-color="#b07210"/>
+    </radialGradient>
+  </defs>
+  <rect x="8" y="8" width="240" height="240" rx="48" fill="url(#sky)"/>
+  <g fill="#ffffff" fill-opacity="0.8">
+    <circle cx="52" cy="50" r="4"/><circle cx="200" cy="70" r="3"/><circle cx="60" cy="190" r="3"/>
+    <circle cx="210" cy="200" r="4"/><circle cx="180" cy="36" r="2.5"/>
+  </g>
+  <path d="M128 50 C170 50 190 120 190 160 C190 200 162 222 128 222 C94 222 66 200 66 160 C66 120 86 50 128 50 Z"
+        fill="url(#gold)"/>
+  <path d="M128 126 L134 144 L153 144 L138 155 L144 173 L128 162 L112 173 L118 155 L103 144 L122 144 Z"
+        fill="#fff6c8" fill-opacity="0.9"/>
+  <ellipse cx="104" cy="96" rx="13" ry="22" fill="#ffffff" fill-opacity="0.55"/>
+</svg>
+"""
+    with open(os.path.join(ICONS, "eggfall.svg"), "w") as f:
+        f.write(svg)
+    print("icon svg")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     only = set(sys.argv[1:])
-    for step in (eggs, bomb, explosion, catcher, ground, effects, ui, icons, frost):
+    for step in (eggs, bomb, explosion, catcher, ground, effects, ui, icons, frost, app_icon):
         if not only or step.__name__ in only:
             step()
 

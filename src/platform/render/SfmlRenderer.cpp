@@ -4,11 +4,12 @@
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <algorithm>
+#include <cmath>
 
-#include "platform/render/AssetRegistry.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/render/AssetRegistry.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SfmlTextLayout.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextGeometry.h"
@@ -18,6 +19,20 @@
 namespace eggfall {
 
 namespace {
+// Width of the drawn characters of a laid-out line.
+float InkWidth(const std::vector<GlyphQuad>& glyphs) {
+  float lo = 0, hi = 0;
+  bool any = false;
+  for (const GlyphQuad& g : glyphs) {
+    if (!g.visible)
+      continue;
+    lo = any ? std::min(lo, g.min.x) : g.min.x;
+    hi = any ? std::max(hi, g.max.x) : g.max.x;
+    any = true;
+  }
+  return any ? hi - lo : 0;
+}
+
 sf::Color ToSf(Color c, float alpha = 1) {
   return {c.r, c.g, c.b, static_cast<sf::Uint8>(c.a * Clamp01(alpha))};
 }
@@ -135,6 +150,7 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
     return;
   const std::vector<GlyphQuad>* glyphs = &glyphs_;
   const std::vector<Vector3>* verts = &vertices_;
+  float fontSize = text.fontSize;
   if (auto* geometry = object.GetComponent<TextGeometry>()) {
     geometry->EnsureBuilt();
     glyphs = &geometry->glyphs();
@@ -143,7 +159,15 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
     const TextLayout fallback;
     const TextLayout& layout = text_ ? static_cast<const TextLayout&>(*text_) : fallback;
     const UiRect* ui = object.GetComponent<UiRect>();
-    layout.Layout(text.text, text.fontSize, text.align, ui ? ui->size : Vector2{}, glyphs_);
+    const Vector2 box = ui ? ui->size : Vector2{};
+    layout.Layout(text.text, text.fontSize, text.align, box, glyphs_);
+    if (text.fitWidth && box.x > 0) {
+      const float wide = InkWidth(glyphs_);
+      if (wide > box.x) {
+        fontSize = text.fontSize * box.x / wide;
+        layout.Layout(text.text, fontSize, text.align, box, glyphs_);
+      }
+    }
     GlyphCorners(glyphs_, vertices_);
   }
   if (verts->size() < glyphs->size() * 4)
@@ -152,8 +176,8 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   auto toScreen = [&](Vector3 v, float dx, float dy) {
     return sf::Vector2f(c.x + v.x * scale + dx, height - (c.y + v.y * scale) + dy);
   };
+  // Appends one copy of the text, moved by (dx, dy) screen pixels.
   auto build = [&](sf::Color color, float dx, float dy) {
-    quads_.clear();
     for (std::size_t i = 0; i < glyphs->size(); ++i) {
       const GlyphQuad& g = (*glyphs)[i];
       if (!g.visible)
@@ -174,16 +198,25 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   };
   sf::RenderStates states;
   if (text_)
-    states.texture = &text_->font().getTexture(text_->CharacterSize(text.fontSize));
-  // A soft drop shadow keeps labels readable over the busy play field; dark
-  // text (the bomb events' black) gets a light one instead.
-  const float drop = std::max(1.0f, text.fontSize * scale * 0.05f);
+    states.texture = &text_->font().getTexture(text_->CharacterSize(fontSize));
+  // Labels keep their own colours (the events' black, dark green and pale
+  // cyan among them) over a busy field: a soft drop shadow and an outline
+  // in the opposite lightness, drawn as one batch under the text.
+  const float px = fontSize * scale;
+  const float drop = std::max(1.0f, px * 0.05f);
+  const float ring = std::max(1.5f, px * 0.045f);
   const float luma = 0.2126f * text.color.r + 0.7152f * text.color.g + 0.0722f * text.color.b;
-  const sf::Uint8 shade = luma < 90 ? 255 : 0;
-  const float shadowAlpha = luma < 90 ? 0.6f : 0.45f;
-  build(sf::Color(shade, shade, shade, static_cast<sf::Uint8>(text.color.a * shadowAlpha)),
-        drop * 0.5f, drop);
-  target.draw(quads_, states);
+  const bool darkText = luma < 110;
+  const sf::Color edge = darkText ? sf::Color(244, 244, 250) : sf::Color(12, 14, 34);
+  const float alpha = text.color.a / 255.0f;
+  quads_.clear();
+  build(sf::Color(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(110 * alpha)), drop * 0.5f,
+        drop + ring);
+  for (int k = 0; k < 8; ++k) {
+    const float a = static_cast<float>(k) * 0.785398f;
+    build(sf::Color(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(235 * alpha)),
+          std::cos(a) * ring, std::sin(a) * ring);
+  }
   build(ToSf(text.color), 0, 0);
   target.draw(quads_, states);
 }

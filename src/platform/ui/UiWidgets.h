@@ -29,6 +29,9 @@ class UiText final : public ComponentBase<UiText> {
   Color color{255, 255, 255, 255};
   float fontSize = 48;
   Align align = Align::Center;
+  /// Draw smaller than `fontSize` when the text would be wider than the
+  /// label's rectangle (captions and titles that must stay inside a card).
+  bool fitWidth = false;
 };
 
 /// A picture; a filled image shows only `fillAmount` (0..1) of it, from the
