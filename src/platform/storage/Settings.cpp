@@ -20,7 +20,22 @@ std::string Trim(const std::string& s) {
 }
 }  // namespace
 
-Settings::Settings() : assetsDir(EGGFALL_DEFAULT_ASSETS_DIR) {}
+std::string Settings::DefaultAssetsDir() {
+  // An installed game finds its assets beside its own binary (bin/ and
+  // share/eggfall/ under one prefix, wherever the prefix was moved); a game
+  // run from its build folder uses the source tree's.
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed =
+        (self.parent_path() / EGGFALL_INSTALLED_ASSETS_DIR).lexically_normal();
+    if (std::filesystem::is_directory(installed / "sprites", ec))
+      return installed.string();
+  }
+  return EGGFALL_DEFAULT_ASSETS_DIR;
+}
+
+Settings::Settings() : assetsDir(DefaultAssetsDir()) {}
 
 const std::map<std::string, std::string Settings::*>& Settings::Keys() {
   static const std::map<std::string, std::string Settings::*> keys = {

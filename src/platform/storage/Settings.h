@@ -43,6 +43,10 @@ class Settings {
 
   Settings();
 
+  /// The installed assets beside the running binary (../share/eggfall from
+  /// its bin/) when they are there, else the source tree's.
+  static std::string DefaultAssetsDir();
+
   /// Reads a settings file over the current values. On failure returns the
   /// reason (unreadable file, a line without '=', an unknown key) and leaves
   /// the values as they were.
