@@ -73,7 +73,10 @@ void Autoplay::BeforeFrame(Scene& scene) {
       eventUpBefore_ = false;
       leaveRun_ = false;
       pausedUntil_ = -1;
+    } else if (gm->currentHealth < health_) {
+      Say(scene, "a heart lost, " + std::to_string(gm->currentHealth) + " left");
     }
+    health_ = gm->currentHealth;
     onField_ = true;
     if (gm->score > bestScore_)
       bestScore_ = gm->score;
@@ -323,6 +326,14 @@ void Autoplay::UseMenus(Scene& scene) {
   }
   pointer_.Press(rect->center());
   tapFrames_ = 0;
+  Say(scene, "taps " + control->name());
+}
+
+void Autoplay::Say(Scene& scene, const std::string& what) {
+  // What the bot did, for whoever replays a seeded run (the screenshot
+  // script finds its frames by these lines).
+  if (Log* log = scene.services().log)
+    log->Info("Autoplay => " + what);
 }
 
 void Autoplay::Steer(Scene& scene, GameObject& catcher) {

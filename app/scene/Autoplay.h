@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/ui/UiLayout.h"
@@ -68,6 +69,7 @@ class Autoplay {
   void Steer(Scene& scene, GameObject& catcher);
   Target ChooseTarget(Scene& scene, float catcherX, float catcherY, float reach);
   void UseMenus(Scene& scene);
+  static void Say(Scene& scene, const std::string& what);
   /// Waits out a full-screen ad, closing an interstitial; true while one is up.
   bool WatchAd(Scene& scene);
   /// The control a person would press on the screen that is up, or null
@@ -93,6 +95,7 @@ class Autoplay {
   int tapFrames_ = -1;
   bool onField_ = false;
   int runsStarted_ = 0;
+  int health_ = 0;
   int bestScore_ = 0;
 
   // A tap waiting for a steering finger to lift.

@@ -36,6 +36,8 @@ std::string RunUsage() {
          "                     show the due notifications and exit (for a user timer; see\n"
          "                     packaging/); \"Play\" on one starts the game through it\n"
          "  --notification-id N  start as opened through notification N\n"
+         "  --fixed-step       window frames advance the game by exactly 1/60 s, so a seeded\n"
+         "                     run replays frame for frame\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -84,6 +86,8 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!ParseCount(v, id) || id > 0x7FFFFFFFll)
         return "--notification-id: '" + v + "' is not a number from 0 to 2147483647";
       out.notificationId = static_cast<int>(id);
+    } else if (a == "--fixed-step") {
+      out.fixedStep = true;
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--mischief") {

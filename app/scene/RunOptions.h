@@ -19,6 +19,9 @@ struct RunOptions {
   bool mischief = false;
   /// Seeds the play field's random numbers, so a run can be replayed.
   std::optional<std::uint32_t> seed;
+  /// Window frames advance the game by exactly 1/60 s, as headless ones do,
+  /// so a seeded run replays frame for frame (screenshots, recordings).
+  bool fixedStep = false;
   /// Where to write the window's last frame as a PNG at quit; empty: none.
   std::string screenshot;
   /// Shows every due notification, waits for the player to press "Play" on

@@ -90,6 +90,7 @@ int RunGame(const RunOptions& options) {
   if (options.deliverNotifications)
     return DeliverNotifications(options, settings, log);
   settings.Report(log);
+  log.Info("Assets from " + settings.assetsDir);
 
   SystemDevice device(log);
   Services services;
@@ -152,6 +153,7 @@ int RunGame(const RunOptions& options) {
     DesktopBackend& desktop = *desktopWindow;
     window.frames = options.frames;
     window.screenshotPath = options.screenshot;
+    window.fixedStep = options.fixedStep;
     window.frost = ReadFrost;
     window.overlays = &overlays;
     if (!desktop.Open(window))

@@ -1,45 +1,42 @@
 #!/bin/sh
 # Writes the README's screenshots from the real game window under Xvfb:
-#   main.png   the main screen, a moment after start
-#   event.png  the game screen while an event runs (the bot plays until an
-#              event has been announced, then a little longer)
+#   main.png           the main screen, a moment after start
+#   event_<name>.png   each of the seven event announcements, mid-countdown
+#   hearts.png         the game screen just after a bomb took a heart
+#   lose.png           the lose screen
+# A seeded bot run replays frame for frame (--fixed-step), so plan.py finds
+# the frame of each picture in quick headless runs and the window is opened
+# once a picture, three at a time.
 # Usage: docs/screenshots/make.sh [path/to/eggfall]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 eggfall=${1:-$here/../../build/bin/eggfall}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-run() { XDG_DATA_HOME=$work xvfb-run -a -s "-screen 0 1280x1024x24" "$eggfall" "$@"; }
-
-run --frames 120 --screenshot "$here/main.png" >/dev/null 2>&1
-
-# Events are drawn every 20 to 50 s of play and last 10 s; try longer runs
-# until one quits within 8 s of an event starting (lines are stamped with
-# the time they arrive).
-# The run is still on (no dialog over it): the pause control's orange shows.
-playing() {
-  python3 - "$1" "$here/../../tests/scripts" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from desktop_window import read_png
-w, h, bpp, rows = read_png(sys.argv[1])
-r, g, b = rows[50][50 * bpp:50 * bpp + 3]
-sys.exit(0 if r > 200 and 80 < g < 200 and b < 120 else 1)
-PY
+# A screen tall enough for the full 540 x 960 window.
+# Each run starts looking for a free display number at its own, so runs side
+# by side do not race for one.
+display=$((200 + ($$ % 100) * 10))
+shoot() { # NAME FRAMES [ARGS...]
+  name=$1 frames=$2
+  shift 2
+  mkdir -p "$work/$name"
+  display=$((display + 1))
+  XDG_DATA_HOME="$work/$name" xvfb-run -n "$display" -a -s "-screen 0 1280x1200x24" "$eggfall" --fixed-step \
+    --frames "$frames" --screenshot "$here/$name.png" "$@" >"$work/$name.log" 2>&1 ||
+    { echo "$name: the run failed; see below" >&2; cat "$work/$name.log" >&2; return 1; }
+  echo "$name.png after $frames frames"
 }
-stamp() { while IFS= read -r line; do echo "$(date +%s.%N) $line"; done; }
-for frames in 1500 2100 2700 3300 3900 4500 5100; do
-  rm -rf "$work/eggfall"
-  run --autoplay --frames "$frames" --screenshot "$work/shot.png" 2>&1 | stamp >"$work/log" || true
-  started=$(grep "Event is starting" "$work/log" | tail -1 | cut -d' ' -f1)
-  ended=$(grep "Screenshot written" "$work/log" | tail -1 | cut -d' ' -f1)
-  if [ -n "$started" ] && [ -n "$ended" ] &&
-     awk -v a="$started" -v b="$ended" 'BEGIN { exit !(b - a < 8) }' &&
-     playing "$work/shot.png"; then
-    cp "$work/shot.png" "$here/event.png"
-    echo "event.png after $frames frames: $(grep 'Event is starting' "$work/log" | tail -1 | cut -d' ' -f2-)"
-    exit 0
+
+shoot main 120
+python3 "$here/plan.py" "$eggfall" >"$work/plan"
+running=0
+while read -r name seed frames; do
+  shoot "$name" "$frames" --autoplay --seed "$seed" &
+  running=$((running + 1))
+  if [ $running -ge 3 ]; then
+    wait
+    running=0
   fi
-done
-echo "no run ended during an event; event.png not updated" >&2
-exit 1
+done <"$work/plan"
+wait

@@ -12,9 +12,11 @@ TEST(RunOptionsTest, ReadsTheFlags) {
   EXPECT_EQ(o.frames, 600);
   EXPECT_EQ(o.settingsFile, "a.conf");
   EXPECT_FALSE(o.seed);
+  EXPECT_FALSE(o.fixedStep);
   RunOptions seeded;
-  ASSERT_FALSE(ParseRunOptions({"--seed", "4294967295"}, seeded));
+  ASSERT_FALSE(ParseRunOptions({"--seed", "4294967295", "--fixed-step"}, seeded));
   EXPECT_EQ(seeded.seed, 4294967295u);
+  EXPECT_TRUE(seeded.fixedStep);
   RunOptions opened;
   ASSERT_FALSE(ParseRunOptions({"--notification-id", "2147483647"}, opened));
   EXPECT_EQ(opened.notificationId, 2147483647);

@@ -271,7 +271,7 @@ bool DesktopBackend::Open(const Options& options) {
   m.device.SetOpenUrlsForReal(true);
   m.window.setKeyRepeatEnabled(false);
   sf::Image icon;
-  if (icon.loadFromFile(m.assets.assetsDir() + "/sprites/egg_gold.png"))
+  if (icon.loadFromFile(m.assets.assetsDir() + "/icons/eggfall-128.png"))
     m.window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
   if (const sf::Font* font = m.assets.Font())
     m.text = std::make_unique<SfmlTextLayout>(*font);
@@ -342,7 +342,9 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
       m.options.afterFrame(scene);
     m.Draw(scene);
     ++run;
-    dt = std::min(clock.restart().asSeconds(), kLongestFrame);
+    const float took = std::min(clock.restart().asSeconds(), kLongestFrame);
+    if (!m.options.fixedStep)
+      dt = took;
   }
   scene.Quit();
   if (!m.options.screenshotPath.empty())

@@ -43,6 +43,9 @@ class DesktopBackend {
     std::function<void(Scene&)> afterFrame;
     /// Reads the camera's frost settings for this frame; false for none.
     std::function<bool(const Scene&, FrostSettings&)> frost;
+    /// Every frame advances the game by exactly 1/60 s, however long it
+    /// took (seeded replays); otherwise by the time it took.
+    bool fixedStep = false;
     /// Run the frost shader even when the frost amount is 0.
     bool frostAlwaysOn = false;
     /// The outside services' screens (sign-in, ads, dialogs), stepped on the

@@ -9,11 +9,10 @@ namespace eggfall {
 bool DesktopBackend::DisplayAvailable() {
   // The window library ends the process when it cannot reach the X server,
   // so ask first.
-  Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    return false;
-  XCloseDisplay(display);
-  return true;
+  // The connection stays open: an X server that loses its last client
+  // resets, and a window opened during the reset fails.
+  static Display* const display = XOpenDisplay(nullptr);
+  return display != nullptr;
 }
 
 }  // namespace eggfall
