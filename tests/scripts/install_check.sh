@@ -55,7 +55,7 @@ play() { # LOG ARGS...
 play "$work/headless.log" "$prefix/bin/eggfall" --headless --autoplay --seed 7 --frames 3000 ||
   { cat "$work/headless.log"; fail "the headless run failed"; }
 grep -q "Assets from $prefix/share/eggfall" "$work/headless.log" || { cat "$work/headless.log"; fail "assets not from the prefix"; }
-grep -q "Autoplay => taps PlayButton" "$work/headless.log" || { cat "$work/headless.log"; fail "the bot never played"; }
+grep -Eq "Autoplay => [1-9][0-9]* runs" "$work/headless.log" || { cat "$work/headless.log"; fail "the bot never played"; }
 
 if [ -n "${DISPLAY:-}" ]; then
   play "$work/window.log" "$prefix/bin/eggfall" --autoplay --seed 7 --frames 240 --screenshot "$work/shot.png" ||
