@@ -61,8 +61,11 @@ def main():
         if not best:
             print("no seed up to", seeds, "brings", event, file=sys.stderr)
             continue
-        # Halfway through the countdown: the name and the digit are up.
-        shots.append(("event_" + event.lower().replace(" ", "_"), best[0], best[1] - COUNTDOWN // 2))
+        # Halfway through the countdown: the name and the digit are up. A
+        # caught frozen or frenzy egg starts its event at once, its name on the
+        # event bar: half a second in.
+        at = best[1] + 30 if event in ("Frozen Eggs", "Egg Frenzy") else best[1] - COUNTDOWN // 2
+        shots.append(("event_" + event.lower().replace(" ", "_"), best[0], at))
     seed = 1
     lost = first_frame(eggfall, seed, "Autoplay => a heart lost, 1 left", data)
     if lost:
