@@ -271,8 +271,9 @@ TEST_F(HouseAdsTest, BannerSitsAtItsPosition) {
     EXPECT_EQ(r.y + r.height == size.y, c.bottom);
     EXPECT_EQ(r.x == 0, c.left);
     EXPECT_EQ(r.x + r.width == size.x, c.right);
-    if (!c.top && !c.bottom)
+    if (!c.top && !c.bottom) {
       EXPECT_NEAR(r.y + r.height / 2, size.y / 2, 0.5f);
+    }
   }
 }
 

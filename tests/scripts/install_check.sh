@@ -41,10 +41,14 @@ for n in (64, 128, 256):
 PY
 
 # Runs a command with the source tree hidden.
+# A user namespace stands in where the runner may not make mount namespaces
+# itself (not root, or no CAP_SYS_ADMIN).
+unshare_flags=-m
+unshare -m true 2>/dev/null || unshare_flags=-rm
 hidden() {
-  unshare -m sh -c 'mount -t tmpfs eggfall-source-hidden "$0" && exec "$@"' "$src" "$@"
+  unshare $unshare_flags sh -c 'mount -t tmpfs eggfall-source-hidden "$0" && exec "$@"' "$src" "$@"
 }
-hidden true || fail "cannot hide the source tree (unshare -m needs CAP_SYS_ADMIN)"
+hidden true || fail "cannot hide the source tree (unshare $unshare_flags: needs CAP_SYS_ADMIN or user namespaces)"
 hidden sh -c '[ -z "$(ls -A "$0")" ]' "$src" || fail "the source tree is still visible"
 
 play() { # LOG ARGS...
