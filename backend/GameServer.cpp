@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "backend/Identicon.h"
+#include "backend/JsonText.h"
 #include "server/protocol/Actions.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/PercentEncoding.h"
@@ -25,12 +26,12 @@ HttpAnswer JsonAnswer(int status, const Json& body) {
   return answer;
 }
 
-Json RowJson(const RankedRow& row) {
-  // The game reads all four as text; scores and ranks go out as strings.
-  return Json{{"id", row.id},
-              {"first_name", row.firstName},
-              {"score", FormatInteger(row.score)},
-              {"ordering", std::to_string(row.rank)}};
+HttpAnswer TextJsonAnswer(std::string body) {
+  HttpAnswer answer;
+  answer.status = 200;
+  answer.contentType = kJsonType;
+  answer.body = std::move(body);
+  return answer;
 }
 
 Json NotificationJson(const Notification& n) {
@@ -185,19 +186,35 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
     case Action::GetAllScores: {
       std::size_t limit =
           std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]), options_.pageLimit);
-      Json rows = Json::array();
-      for (const RankedRow& row :
-           leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit)) {
-        rows.push_back(RowJson(row));
+      std::vector<RankedRow> rows =
+          leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit);
+      std::string body;
+      body.reserve(16 + rows.size() * 96);
+      body += "{\"result\":[";
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+          body += ',';
+        }
+        AppendRankedRowJson(body, rows[i].id, rows[i].firstName, rows[i].score, rows[i].rank);
       }
-      return answered(Json{{"result", std::move(rows)}});
+      body += "]}";
+      HttpAnswer answer = TextJsonAnswer(std::move(body));
+      answer.action = action;
+      return answer;
     }
     case Action::GetPersonalScore: {
       auto row = leaderboard_.OwnLine(verified.Value(kUserIdKey));
       if (!row) {
         return refuse(404, "unknown player");
       }
-      return answered(Json{{"result", RowJson(*row)}});
+      std::string body;
+      body.reserve(112);
+      body += "{\"result\":";
+      AppendRankedRowJson(body, row->id, row->firstName, row->score, row->rank);
+      body += '}';
+      HttpAnswer answer = TextJsonAnswer(std::move(body));
+      answer.action = action;
+      return answer;
     }
     case Action::GetNotifications: {
       Json list = Json::array();

@@ -1,7 +1,7 @@
 #include "backend/Leaderboard.h"
 
+#include <algorithm>
 #include <mutex>
-#include <unordered_map>
 
 namespace eggfall::backend {
 
@@ -67,18 +67,19 @@ std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
   for (const PlayerKey& key : keys) {
     pids.push_back(key.pid);
   }
-  std::unordered_map<std::uint32_t, Player> players;
-  for (Player& player : storage_.PlayersByPid(pids)) {
-    players.emplace(player.key.pid, std::move(player));
-  }
+  std::vector<Player> players = storage_.PlayersByPid(pids);
   std::vector<RankedRow> rows;
   rows.reserve(keys.size());
+  std::sort(players.begin(), players.end(),
+            [](const Player& a, const Player& b) { return a.key.pid < b.key.pid; });
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto found = players.find(keys[i].pid);
-    if (found == players.end()) {
+    auto found = std::lower_bound(
+        players.begin(), players.end(), keys[i].pid,
+        [](const Player& player, std::uint32_t pid) { return player.key.pid < pid; });
+    if (found == players.end() || found->key.pid != keys[i].pid) {
       continue;  // cannot happen while players are never deleted
     }
-    rows.push_back({found->second.id, found->second.firstName, keys[i].score, ranks[i]});
+    rows.push_back({std::move(found->id), std::move(found->firstName), keys[i].score, ranks[i]});
   }
   return rows;
 }

@@ -8,12 +8,14 @@
 namespace eggfall::backend {
 namespace {
 
-// The whole page's names in one statement, so one read transaction (one
-// round of WAL and file locks shared by every connection of the process)
-// instead of one per row. ?1 is a JSON array of pids.
-constexpr const char* kPlayersByPids =
-    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players "
-    "WHERE pid IN (SELECT value FROM json_each(?1))";
+// The whole page's names inside one read transaction (one round of WAL and
+// file locks shared by every connection of the process) instead of one per
+// row, each name by a primary-key lookup: cheaper than handing SQLite a list
+// to parse and sort for every page.
+constexpr const char* kBeginRead = "BEGIN";
+constexpr const char* kEndRead = "COMMIT";
+constexpr const char* kPlayerByPid =
+    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE pid = ?1";
 constexpr const char* kRanked = "SELECT pid, score, reached_seq FROM players";
 
 }  // namespace
@@ -30,22 +32,19 @@ std::vector<Player> SqliteStorage::PlayersByPid(std::span<const std::uint32_t> p
   if (pids.empty()) {
     return {};
   }
-  std::string array = "[";
-  for (std::size_t i = 0; i < pids.size(); ++i) {
-    if (i > 0) {
-      array += ',';
-    }
-    array += std::to_string(pids[i]);
-  }
-  array += ']';
   return Read([&](Connection& connection) {
+    // If a step throws, Read drops the connection and its open transaction.
+    connection.Prepare(kBeginRead).Step();
     std::vector<Player> players;
     players.reserve(pids.size());
-    auto find = connection.Prepare(kPlayersByPids);
-    find.Bind(1, array);
-    while (auto player = ReadPlayer(find)) {
-      players.push_back(std::move(*player));
+    for (std::uint32_t pid : pids) {
+      auto find = connection.Prepare(kPlayerByPid);
+      find.Bind(1, static_cast<std::int64_t>(pid));
+      if (auto player = ReadPlayer(find)) {
+        players.push_back(std::move(*player));
+      }
     }
+    connection.Prepare(kEndRead).Step();
     return players;
   });
 }

@@ -120,6 +120,80 @@ TEST_P(ProtocolClient, LowerScoresDoNotReplaceTheBest) {
   EXPECT_EQ(own["result"]["score"], "300");
 }
 
+// The page and the own line are the bytes a JSON library would write for the
+// same tree (members sorted, UTF-8 kept, control characters escaped), for
+// names no well-behaved client sends: the game's own parser reads them.
+TEST_P(ProtocolClient, TrickyNamesKeepTheAnswerLayout) {
+  // How a name gets in: over the wire, or only written to the storage
+  // directly (control bytes are refused on the wire; PostgreSQL holds neither
+  // NUL nor broken UTF-8).
+  enum class Way { Wire, Storage, SqliteStorage };
+  struct Case {
+    const char* id;
+    std::string firstName;
+    Way way;
+  };
+  const std::vector<Case> cases = {
+      {"quote", "Al \"Eggs\" O'Neil", Way::Wire},
+      {"slash", "back\\slash / and \\\"both\\\"", Way::Wire},
+      {"turkish",
+       "\xc3\x87"
+       "a\xc4\x9f"
+       "r\xc4\xb1 \xf0\x9f\xa5\x9a \xe2\x82\xac",
+       Way::Wire},
+      {"html", "<b>&amp;</b>", Way::Wire},
+      {"empty", "", Way::Wire},
+      {"controls", "tab\there\nnl\rcr\b\f\x01\x1fz\x7f", Way::Storage},
+      {"nul", std::string("a\0b", 3), Way::SqliteStorage},
+      {"broken", "ok\xff\xc3(\xe2\x82", Way::SqliteStorage},
+  };
+  const bool sqlite = std::string(GetParam().name) == "Sqlite";
+  std::int32_t score = 1000;
+  Json expectedRows = Json::array();
+  std::vector<const Case*> stored;
+  for (const Case& c : cases) {
+    if (c.way == Way::SqliteStorage && !sqlite) {
+      continue;
+    }
+    stored.push_back(&c);
+    if (c.way == Way::Wire) {
+      GetJson(LoginRequest(kTestKey, c.id, c.firstName, "Last"));
+    } else {
+      server->storage().Login(c.id, c.firstName, "Last");
+    }
+    GetJson(UpdateScoreRequest(kTestKey, c.id, score));
+    expectedRows.push_back({{"id", c.id},
+                            {"first_name", c.firstName},
+                            {"score", std::to_string(score)},
+                            {"ordering", std::to_string(expectedRows.size() + 1)}});
+    --score;
+  }
+  auto dump = [](const Json& tree) {
+    return tree.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  auto page = server->Get(GetAllScoresRequest(kTestKey, 0, 20));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body, dump(Json{{"result", expectedRows}}));
+  const std::string first =
+      R"({"result":[{"first_name":"Al \"Eggs\" O'Neil","id":"quote","ordering":"1","score":"1000"},)";
+  EXPECT_EQ(page->body.substr(0, first.size()), first);
+  EXPECT_NE(page->body.find(R"("first_name":"tab\there\nnl\rcr\b\f\u0001\u001fz)"
+                            "\x7f\""),
+            std::string::npos)
+      << page->body;
+  EXPECT_EQ(ReadLeaderboardPage(page->body).size(), stored.size());
+
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    auto own = server->Get(GetPersonalScoreRequest(kTestKey, stored[i]->id));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->body, dump(Json{{"result", expectedRows[i]}})) << stored[i]->id;
+  }
+  // A page past the end is an empty list, not a missing one.
+  auto past = server->Get(GetAllScoresRequest(kTestKey, 100, 10));
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->body, R"({"result":[]})");
+}
+
 TEST_P(ProtocolClient, UnknownPlayerAndEmptyBoard) {
   EXPECT_EQ(GetJson(GetAllScoresRequest(kTestKey, 0, 10)), (Json{{"result", Json::array()}}));
   Json unknown = GetJson(GetPersonalScoreRequest(kTestKey, "nobody"), 404);
