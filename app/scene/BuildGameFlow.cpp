@@ -60,7 +60,13 @@ void BuildGameFlow(Scene& scene, SceneRefs& refs) {
 
   scene.CreateObject("FacebookManager").AddComponent<FacebookManager>();
   scene.CreateObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
-  scene.CreateObject("ServerManager").AddComponent<ServerManager>();
+  auto& server = scene.CreateObject("ServerManager").AddComponent<ServerManager>();
+  server.gameData = refs.gameData;
+  if (const Settings* settings = scene.services().settings) {
+    server.serverUrl = settings->serverUrl;
+    server.gameIdOnServer = settings->serverKey;
+  }
+  refs.serverManager = &server;
   auto& ads = scene.CreateObject("AdManager").AddComponent<AdManager>();
   ConfigureAds(ads, scene.services().settings, scene.log());
   scene.CreateObject("PlayService").AddComponent<PlayService>();

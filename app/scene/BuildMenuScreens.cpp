@@ -10,6 +10,7 @@
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
 #include "scene/UiKit.h"
+#include "server/LeaderboardUI.h"
 #include "services/AdManager.h"
 #include "services/RewardedAdButtons.h"
 
@@ -128,11 +129,13 @@ void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRef
   // Leaderboard panel: the page of rows and the player's own line come from
   // the game server.
   GameObject& board = Dialog(scene, canvas, "LeaderboardUI", "LEADERBOARD", ui.leaderboard, 1500);
-  uikit::Element(scene, "Rows", &board, {0.5f, 0.5f}, {0, 60}, {820, 1040});
-  uikit::Element(scene, "OwnRow", &board, {0.5f, 0}, {0, 300}, {820, 120});
+  LeaderboardUI& boardControls = BuildLeaderboard(scene, board, ui, refs);
   UiButton& close = Button(scene, "CloseButton", board, "button_grey", "", "CLOSE", {0.5f, 0},
                            {0, 130}, {500, 130});
-  close.onClick.push_back(WithClick([&ui] { Hide(ui.leaderboard); }));
+  close.onClick.push_back(WithClick([&boardControls] { boardControls.mainMenu(); }));
+  if (GameObject* open = ui.mainUI ? ui.mainUI->FindDescendant("LeaderboardButton") : nullptr)
+    if (auto* button = open->GetComponent<UiButton>())
+      button->onClick = {WithClick([&boardControls] { boardControls.leaderboard(); })};
   refs.leaderboardUI = ui.leaderboard;
 
   // No connection: shown by the server login's connectivity watch.

@@ -93,6 +93,8 @@ int RunGame(const RunOptions& options) {
   log.Info("Assets from " + settings.assetsDir);
 
   SystemDevice device(log);
+  // Offline unless some network is up, or the game server is this machine.
+  device.UseSystemReachability(settings.serverUrl);
   Services services;
   services.log = &log;
   services.device = &device;

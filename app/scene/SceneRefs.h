@@ -36,6 +36,9 @@ struct SceneRefs {
   /// server's leaderboard).
   GameObject* connectionUI = nullptr;
   GameObject* leaderboardUI = nullptr;
+  /// The panel inside the leaderboard screen that carries its rows.
+  GameObject* leaderboardPanel = nullptr;
+  class ServerManager* serverManager = nullptr;
 };
 
 /// The builders, one per subsystem, each in its own file.

@@ -3,6 +3,7 @@
 namespace eggfall {
 
 class GameObject;
+class LeaderboardUI;
 class Scene;
 class UI_Manager;
 struct SceneRefs;
@@ -13,5 +14,7 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
 void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui);
 void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs& refs);
 void BuildSounds(Scene& scene, SceneRefs& refs);
+/// The leaderboard panel, its row template and controls, inside `card`.
+LeaderboardUI& BuildLeaderboard(Scene& scene, GameObject& card, UI_Manager& ui, SceneRefs& refs);
 
 }  // namespace eggfall

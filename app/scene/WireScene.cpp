@@ -7,6 +7,7 @@
 #include "presentation/TextEffect.h"
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
+#include "server/ServerManager.h"
 
 namespace eggfall {
 
@@ -40,6 +41,22 @@ void WireEventDisplay(SceneRefs& refs) {
   if (UiText* bar = spawner->eventBarText)
     animate(bar, bar->gameObject());
 }
+
+// The server client shows the no-connection overlay and opens the
+// leaderboard panel. The overlay moves to the end of its canvas so it draws
+// over every other screen.
+void WireServer(SceneRefs& refs) {
+  ServerManager* server = refs.serverManager;
+  if (!server)
+    return;
+  server->leaderboard = refs.leaderboardPanel;
+  server->connectionUI = refs.connectionUI;
+  if (GameObject* overlay = refs.connectionUI)
+    if (GameObject* canvas = overlay->parent()) {
+      overlay->SetParent(nullptr);
+      overlay->SetParent(canvas);
+    }
+}
 }  // namespace
 
 // Each subsystem's owner adds the lines that point its components at the
@@ -55,6 +72,7 @@ void WireScene(Scene& scene, SceneRefs& refs) {
     game->audioMixer = refs.audioMixer;
   }
   WireEventDisplay(refs);
+  WireServer(refs);
 }
 
 }  // namespace eggfall

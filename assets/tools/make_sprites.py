@@ -485,10 +485,30 @@ def app_icon():
     print("icon svg")
 
 
+def leaderboard():
+    # Rank badges: gold for the top two, silver for every other rank.
+    for name, light, base, dark in (("rank_gold", "fff1a8", "ffc933", "b9801a"),
+                                    ("rank_silver", "f4f6fb", "b9c0d0", "6f788e")):
+        c = Canvas(96, 96)
+        c.shape(circle(49, 51, 44), (0, 0, 96, 96), solid((0, 0, 0, 0.3)), soft=4)
+        c.shape(circle(48, 48, 42), (4, 4, 92, 92), shaded(rgb(base), rgb(light), rgb(dark), 48, 48, 42))
+        c.shape(ring(48, 48, 36, 3), (8, 8, 88, 88), solid(rgb(light, 0.7)))
+        save(c, name)
+    # Row backgrounds: a dark bar for other players, a light one for the
+    # player's own row (its texts turn black).
+    for name, top, bottom, edge in (("row_back", "2b3463", "222a55", "4a5591"),
+                                    ("row_own", "fff6d0", "ffe38a", "ffb400")):
+        c = Canvas(400, 64)
+        c.shape(rrect(2, 2, 398, 62, 18), (0, 0, 400, 64), lambda x, y, t=top, b=bottom: mix(rgb(t), rgb(b), y / 64))
+        c.shape(subtract(rrect(2, 2, 398, 62, 18), rrect(5, 5, 395, 59, 15)), (0, 0, 400, 64), solid(rgb(edge)))
+        save(c, name)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     only = set(sys.argv[1:])
-    for step in (eggs, bomb, explosion, catcher, ground, effects, ui, icons, frost, app_icon):
+    for step in (eggs, bomb, explosion, catcher, ground, effects, ui, icons, leaderboard, frost,
+                 app_icon):
         if not only or step.__name__ in only:
             step()
 

@@ -2,33 +2,80 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
 namespace eggfall {
 
-/// The game's client of the game server: login, score upload, connectivity
-/// watch.
+class GameData;
+class GameObject;
+
+/// The game's client of the game server: the player's login, score uploads,
+/// the key shared with the server, and the connectivity watch.
 ///
-/// The server client is not part of this build yet: the upload routine
-/// writes an info entry saying so and ends, and nothing is sent.
+/// Every frame it checks the device's reachability. While there is no
+/// connection the no-connection overlay shows and a live run is paused once;
+/// when it comes back the overlay goes and both ads are loaded again, and a
+/// scene that began without any connection is reloaded from the start.
+///
+/// Its routines are started by their callers, on the callers' components:
+/// they end with the caller's object.
 class ServerManager final : public ComponentBase<ServerManager> {
  public:
-  /// The live instance, or null.
+  /// The live instance, or null (set at creation).
   static ServerManager* Instance;
 
-  /// The routine that logs the player in to the game server. The caller
-  /// (the social sign-in) starts it on its own component. Absent values are "".
-  Routine LogIn(std::string userId, std::string firstName, std::string lastName,
-                std::string email);
+  /// The parsed answer of the last completed login (null when it was not
+  /// JSON); kept also when the transport failed.
+  nlohmann::json logInData;
+  /// Scene setting: the player record whose high score a login writes.
+  GameData* gameData = nullptr;
+  /// True after a login whose answer gave a readable score, false after one
+  /// whose transport failed. Informational.
+  bool ServerLoggedIn = false;
+  /// Scene setting: the key shared with the server; signs every request and
+  /// is never sent or logged.
+  std::string gameIdOnServer;
+  /// Scene setting: the server's base address (scheme, host, optional port).
+  std::string serverUrl;
+  /// Scene setting: the leaderboard panel, made active after each login.
+  GameObject* leaderboard = nullptr;
+  /// Scene setting: the no-connection overlay.
+  GameObject* connectionUI = nullptr;
+
+  /// The routine that logs the player in and takes the server's score as the
+  /// high score. The caller (the social sign-in) starts it on its own
+  /// component. `email` is accepted and neither sent nor stored; absent
+  /// values are "".
+  Routine LogIn(std::string userId, std::string firstName, std::string lastName, std::string email);
 
   /// The routine that uploads `score` as the player `userId`'s score. The
-  /// caller starts it on its own component.
+  /// caller starts it on its own component. The answer is not read.
   Routine UpdateToServer(std::string userId, int score);
+
+  /// Writes "<Server> " + `msg` as an info entry.
+  void ServerLog(const std::string& msg);
+
+  /// The server's base address + `pathAndQuery` (a built request).
+  std::string RequestUrl(const std::string& pathAndQuery) const;
+
+  /// The connection was present at the last check.
+  bool haveConnection() const { return haveConnection_; }
+  /// The connection was present before this scene's first frame.
+  bool firstConnection() const { return firstConnection_; }
 
  private:
   void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
   void OnDestroyed() override;
+
+  bool Reachable() const;
+
+  bool haveConnection_ = false;
+  bool firstConnection_ = false;
 };
 
 }  // namespace eggfall

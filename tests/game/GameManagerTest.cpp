@@ -351,7 +351,8 @@ TEST_F(GameManagerTest, ContinueAfterLoseKeepsTheScoreAndRestartsWithOneHealth) 
 TEST_F(GameManagerTest, QuitUploadsTheHighScoreThroughTheServerManager) {
   record.highscore = 77;
   scene->Quit();
-  EXPECT_TRUE(world.log.Contains("the score 77 of " + record.nonLoggedInId));
+  EXPECT_TRUE(world.log.Contains("<Server> Updating to Server ....."));
+  EXPECT_TRUE(world.log.Contains("&userId=" + record.nonLoggedInId + "&score=77"));
 }
 
 TEST_F(GameManagerTest, FillContinueTicketRefillsToThree) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/device/QuitSignals.h"
+#include "platform/device/Reachability.h"
 
 namespace eggfall {
 
@@ -19,6 +20,25 @@ bool SystemDevice::quitRequested() const {
 
 SystemDevice::SystemDevice(Log& log)
     : log_(log), dataPath_(DefaultDataPath()), language_(LanguageFromEnvironment()) {}
+
+void SystemDevice::UseSystemReachability(const std::string& serverUrl) {
+  systemReachability_ = true;
+  serverOnThisMachine_ = IsLoopbackHost(HostOfUrl(serverUrl));
+  interfacesCheckedAt_ = -1;
+}
+
+NetworkReachability SystemDevice::internetReachability() const {
+  if (!systemReachability_ || serverOnThisMachine_)
+    return systemReachability_ ? NetworkReachability::ReachableViaLocalArea : reachability_;
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (interfacesCheckedAt_ < 0 || now - interfacesCheckedAt_ >= 1.0) {
+    interfaceUp_ = HasNetworkInterfaceUp();
+    interfacesCheckedAt_ = now;
+  }
+  return interfaceUp_ ? NetworkReachability::ReachableViaLocalArea
+                      : NetworkReachability::NotReachable;
+}
 
 std::string SystemDevice::DefaultDataPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");

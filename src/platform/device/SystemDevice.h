@@ -26,7 +26,7 @@ class SystemDevice : public Device {
   /// Asked for by the app or by a quit signal (see QuitSignals).
   bool quitRequested() const override;
   std::string persistentDataPath() const override { return dataPath_; }
-  NetworkReachability internetReachability() const override { return reachability_; }
+  NetworkReachability internetReachability() const override;
   std::string systemLanguage() const override { return language_; }
   LocalDateTime localNow() const override;
   void Vibrate() override;
@@ -34,7 +34,15 @@ class SystemDevice : public Device {
   void SetPlatform(RuntimePlatform p) { platform_ = p; }
   void SetScreenSize(Vector2 size) { screenSize_ = size; }
   void SetPersistentDataPath(std::string path) { dataPath_ = std::move(path); }
-  void SetInternetReachability(NetworkReachability r) { reachability_ = r; }
+  /// Fixes the reachability (tests); leaves the system's reachability.
+  void SetInternetReachability(NetworkReachability r) {
+    reachability_ = r;
+    systemReachability_ = false;
+  }
+  /// Follows the machine: connected while an interface other than loopback
+  /// is up, or always when `serverUrl` names this machine (a local game
+  /// server needs no network). Until then the fixed value holds (connected).
+  void UseSystemReachability(const std::string& serverUrl);
   void SetSystemLanguage(std::string language) { language_ = std::move(language); }
   /// Freezes the local clock at `now` (tests); nullopt goes back to the real
   /// clock.
@@ -60,6 +68,12 @@ class SystemDevice : public Device {
   bool openForReal_ = false;
   std::string dataPath_;
   NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalArea;
+  bool systemReachability_ = false;
+  bool serverOnThisMachine_ = false;
+  // The interfaces are looked at no more than once a second: the watch asks
+  // every frame.
+  mutable double interfacesCheckedAt_ = -1;
+  mutable bool interfaceUp_ = false;
   std::string language_;
   std::optional<LocalDateTime> fixedNow_;
   int vibrations_ = 0;

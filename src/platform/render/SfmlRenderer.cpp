@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Picture.h"
 #include "platform/render/SfmlTextLayout.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextGeometry.h"
@@ -126,14 +127,15 @@ void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::Ren
     color = {static_cast<sf::Uint8>(color.r * 0.6f), static_cast<sf::Uint8>(color.g * 0.6f),
              static_cast<sf::Uint8>(color.b * 0.6f), static_cast<sf::Uint8>(color.a * 0.6f)};
   const float top = height - rect.y - rect.h;
-  if (image.sprite.empty()) {
+  if (image.sprite.empty() && !image.picture) {
     sf::RectangleShape quad({rect.w * fill, rect.h});
     quad.setPosition(rect.x, top);
     quad.setFillColor(color);
     target.draw(quad);
     return;
   }
-  const sf::Texture& texture = assets_.Texture(image.sprite);
+  const sf::Texture& texture =
+      image.picture ? PictureTexture(image.picture) : assets_.Texture(image.sprite);
   const sf::Vector2u px = texture.getSize();
   sf::Sprite sprite(texture,
                     sf::IntRect(0, 0, static_cast<int>(px.x * fill), static_cast<int>(px.y)));
@@ -141,6 +143,23 @@ void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::Ren
   sprite.setScale(rect.w / px.x, rect.h / px.y);
   sprite.setColor(color);
   target.draw(sprite);
+}
+
+const sf::Texture& SfmlRenderer::PictureTexture(const std::shared_ptr<const Picture>& picture) {
+  auto found = pictures_.find(picture.get());
+  if (found != pictures_.end() && found->second.picture.lock() == picture)
+    return *found->second.texture;
+  // A new picture: forget the textures of pictures nobody shows any more.
+  std::erase_if(pictures_, [](const auto& entry) { return entry.second.picture.expired(); });
+  auto texture = std::make_unique<sf::Texture>();
+  if (texture->create(static_cast<unsigned>(picture->width),
+                      static_cast<unsigned>(picture->height)))
+    texture->update(picture->rgba.data());
+  texture->setSmooth(true);
+  PictureEntry& entry = pictures_[picture.get()];
+  entry.picture = picture;
+  entry.texture = std::move(texture);
+  return *entry.texture;
 }
 
 void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 
 #include "platform/core/Math.h"
@@ -19,6 +22,7 @@ class Scene;
 class SfmlTextLayout;
 class SpriteRenderer;
 class UiLayout;
+struct Picture;
 struct ScreenRect;
 
 /// Draws a scene with SFML: the world as the main camera sees it (its
@@ -41,8 +45,17 @@ class SfmlRenderer {
                  bool dim);
   void DrawText(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target, float height,
                 float scale);
+  /// The texture of a run-time picture, made on first use and dropped once
+  /// the picture is gone.
+  const sf::Texture& PictureTexture(const std::shared_ptr<const Picture>& picture);
+
+  struct PictureEntry {
+    std::weak_ptr<const Picture> picture;
+    std::unique_ptr<sf::Texture> texture;
+  };
 
   AssetRegistry& assets_;
+  std::unordered_map<const Picture*, PictureEntry> pictures_;
   SfmlTextLayout* text_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<GlyphQuad> glyphs_;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/Picture.h"
 
 namespace eggfall {
 
@@ -40,6 +42,9 @@ class UiImage final : public ComponentBase<UiImage> {
  public:
   /// Asset name; empty draws a plain rectangle in `color`.
   std::string sprite;
+  /// A picture made at run time (a downloaded one); drawn instead of
+  /// `sprite` while set.
+  std::shared_ptr<const Picture> picture;
   Color color{255, 255, 255, 255};
   bool filled = false;
   float fillAmount = 1;

@@ -20,14 +20,21 @@ struct CurlWebClient::Transfer {
   std::shared_ptr<WebRequest> request;
   CURL* easy = nullptr;
   std::string body;
+  std::size_t maxBytes = 0;  // 0: no bound
+  bool overLimit = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 namespace {
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
-  body->append(data, size * count);
-  return size * count;
+  auto* t = static_cast<CurlWebClient::Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (t->maxBytes != 0 && t->body.size() + bytes > t->maxBytes) {
+    t->overLimit = true;
+    return 0;  // a short write ends the transfer
+  }
+  t->body.append(data, bytes);
+  return bytes;
 }
 
 void GlobalInit() {
@@ -52,9 +59,15 @@ CurlWebClient::~CurlWebClient() {
 }
 
 std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
+  return GetBounded(url, 0);
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::GetBounded(const std::string& url,
+                                                      std::size_t maxBytes) {
   auto request = std::make_shared<WebRequest>(url);
   auto t = std::make_unique<Transfer>();
   t->request = request;
+  t->maxBytes = maxBytes;
   t->easy = curl_easy_init();
   if (!t->easy) {
     request->Complete(0, "", "cannot create a web request");
@@ -76,7 +89,10 @@ std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
   curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(t->easy, CURLOPT_USERAGENT, "eggfall/" EGGFALL_VERSION);
   curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Append);
-  curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, &t->body);
+  curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());
+  // A declared size over the bound is refused before any byte arrives.
+  if (maxBytes != 0)
+    curl_easy_setopt(t->easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
   curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t.get());
   curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
@@ -99,8 +115,12 @@ void CurlWebClient::Poll() {
     long code = 0;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
     std::string error;
-    if (msg->data.result != CURLE_OK)
+    if (t->overLimit || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
+      error = "answer larger than " + std::to_string(t->maxBytes) + " bytes; refused";
+      t->body.clear();
+    } else if (msg->data.result != CURLE_OK) {
       error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
+    }
     t->request->Complete(code, std::move(t->body), std::move(error));
     curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);

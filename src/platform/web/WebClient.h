@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ class WebClient {
  public:
   virtual ~WebClient() = default;
   virtual std::shared_ptr<WebRequest> Get(const std::string& url) = 0;
+  /// As `Get`, for an answer that must stay within `maxBytes`: a bigger one
+  /// is cut off and completes with an error and an empty body.
+  virtual std::shared_ptr<WebRequest> GetBounded(const std::string& url, std::size_t maxBytes) = 0;
   /// Advances transfers and completes finished requests.
   virtual void Poll() = 0;
   /// Waits up to `seconds` of real time for outstanding transfers (used at
@@ -68,12 +72,15 @@ class CurlWebClient final : public WebClient {
   CurlWebClient& operator=(const CurlWebClient&) = delete;
 
   std::shared_ptr<WebRequest> Get(const std::string& url) override;
+  std::shared_ptr<WebRequest> GetBounded(const std::string& url, std::size_t maxBytes) override;
   void Poll() override;
   void Drain(double seconds) override;
   int outstanding() const override;
 
- private:
+  /// One running transfer (defined with the client).
   struct Transfer;
+
+ private:
   void* multi_;
   std::string caFile_;
   std::vector<std::unique_ptr<Transfer>> transfers_;

@@ -1,0 +1,322 @@
+// The server login, the score upload and the connectivity watch, on the
+// whole game scene against a game server on 127.0.0.1.
+#include "server/ServerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiWidgets.h"
+#include "presentation/UI_Manager.h"
+#include "server/OnlineWorld.h"
+#include "server/protocol/ApiPassword.h"
+#include "services/FacebookManager.h"
+
+namespace eggfall {
+namespace {
+
+using test::OnlineWorld;
+using test::StubGameServer;
+
+// The entries the server client wrote, in order.
+std::vector<std::string> ServerEntries(const Log& log) {
+  std::vector<std::string> out;
+  for (const LogEntry& e : log.entries())
+    if (e.text.starts_with("<Server> "))
+      out.push_back(e.text);
+  return out;
+}
+
+struct ServerManagerTest : ::testing::Test {
+  OnlineWorld online;
+
+  void SetUp() override {
+    online.record.highscore = 300;
+    online.Start();
+    online.Frames(2);
+    ASSERT_NE(ServerManager::Instance, nullptr);
+    ASSERT_NE(FacebookManager::Instance, nullptr);
+  }
+  ServerManager& server() { return *ServerManager::Instance; }
+  // Routines run on the caller's component, as the sign-in and the game
+  // manager start them.
+  Component& caller() { return *FacebookManager::Instance; }
+
+  StubGameServer::Seen LogInAndWait(const std::string& id, const std::string& first,
+                                    const std::string& last, const std::string& email = "") {
+    const std::size_t before = online.server.seen("login").size();
+    online.world.log.Clear();
+    caller().StartRoutine(server().LogIn(id, first, last, email));
+    EXPECT_TRUE(online.RunUntil([&] { return online.world.log.Contains("<Server> Logged In"); }));
+    online.Frames(1);
+    auto seen = online.server.seen("login");
+    EXPECT_EQ(seen.size(), before + 1);
+    return seen.empty() ? StubGameServer::Seen{} : seen.back();
+  }
+
+  StubGameServer::Seen UploadAndWait(int score) {
+    const std::size_t before = online.server.seen("updateScore").size();
+    online.world.log.Clear();
+    caller().StartRoutine(server().UpdateToServer("player-1", score));
+    EXPECT_TRUE(
+        online.RunUntil([&] { return online.world.log.Contains("Has been posted to Server!"); }));
+    auto seen = online.server.seen("updateScore");
+    EXPECT_EQ(seen.size(), before + 1);
+    return seen.empty() ? StubGameServer::Seen{} : seen.back();
+  }
+};
+
+TEST_F(ServerManagerTest, GuestLoginSendsAnEmptyLastNameAndTakesTheServersScore) {
+  online.server.Answer("login", R"({"result":{"score":120}})");
+  GameObject* panel = server().leaderboard;
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(false);
+  UI_Manager::Instance->CloseMainUI();
+
+  const std::string guest = FacebookManager::Instance->myUserId;
+  auto seen = LogInAndWait(guest, "Player", "");
+  EXPECT_TRUE(seen.target.ends_with("&first_name=Player&last_name=")) << seen.target;
+  EXPECT_TRUE(seen.target.starts_with("/tavolin/gameservices2.php?action=login&apiKey="));
+  EXPECT_EQ(seen.param("userId"), guest);
+  EXPECT_EQ(seen.param("apiKey"),
+            ApiPassword(std::string(OnlineWorld::kKey) + "login" + guest + "Player"));
+  EXPECT_EQ(ServerEntries(online.world.log),
+            (std::vector<std::string>{"<Server> Logging.....", "<Server> Logged In",
+                                      "<Server> You've a Score of: 120"}));
+  EXPECT_EQ(online.record.highscore, 120) << "the server's lower score replaces the local 300";
+  EXPECT_TRUE(server().ServerLoggedIn);
+  EXPECT_TRUE(UI_Manager::Instance->mainUI->activeSelf());
+  EXPECT_TRUE(panel->activeSelf());
+}
+
+TEST_F(ServerManagerTest, NamesAreEncodedInTheQueryAndSignedUnchanged) {
+  online.server.Answer("login", R"({"result":{"score":"7"}})");
+  const std::string first = "Ann & Bo=1+2";
+  const std::string last = "van der Berg";
+  auto seen = LogInAndWait("id 1/2", first, last, "ann@example.org");
+  EXPECT_NE(seen.target.find("&first_name=Ann%20%26%20Bo%3D1%2B2&last_name=van%20der%20Berg"),
+            std::string::npos)
+      << seen.target;
+  EXPECT_NE(seen.target.find("&userId=id%201%2F2&"), std::string::npos) << seen.target;
+  EXPECT_EQ(seen.param("first_name"), first);
+  EXPECT_EQ(seen.param("last_name"), last);
+  EXPECT_EQ(seen.param("apiKey"),
+            ApiPassword(std::string(OnlineWorld::kKey) + "login" + "id 1/2" + first + last));
+  EXPECT_EQ(seen.target.find("example.org"), std::string::npos) << "the e-mail is never sent";
+  EXPECT_FALSE(seen.has("email"));
+  EXPECT_EQ(online.record.highscore, 7);
+}
+
+TEST_F(ServerManagerTest, ALoginWhoseTransportFailsWritesOnlyTheTwoEntries) {
+  // A port nothing listens on: the connection is refused.
+  server().serverUrl = "http://127.0.0.1:1";
+  server().ServerLoggedIn = true;
+  UI_Manager::Instance->CloseMainUI();
+  online.world.log.Clear();
+  caller().StartRoutine(server().LogIn("p", "Player", "", ""));
+  ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("<Server> Logged In"); }));
+  online.Frames(2);
+  EXPECT_EQ(ServerEntries(online.world.log),
+            (std::vector<std::string>{"<Server> Logging.....", "<Server> Logged In"}));
+  EXPECT_FALSE(server().ServerLoggedIn);
+  EXPECT_EQ(online.record.highscore, 300);
+  EXPECT_FALSE(UI_Manager::Instance->mainUI->activeSelf()) << "screens are left alone";
+}
+
+TEST_F(ServerManagerTest, AnAnswerWithoutAReadableScoreChangesNothing) {
+  struct Case {
+    const char* body;
+  };
+  for (const Case c : {Case{"<html>oops</html>"}, Case{""}, Case{R"({"result":{}})"},
+                       Case{R"({"result":{"score":"12x"}})"}, Case{R"({"score":5})"}}) {
+    online.server.Answer("login", c.body);
+    server().ServerLoggedIn = false;
+    LogInAndWait("p", "Player", "");
+    EXPECT_EQ(ServerEntries(online.world.log),
+              (std::vector<std::string>{"<Server> Logging.....", "<Server> Logged In"}))
+        << c.body;
+    EXPECT_FALSE(server().ServerLoggedIn) << c.body;
+    EXPECT_EQ(online.record.highscore, 300) << c.body;
+  }
+}
+
+TEST_F(ServerManagerTest, ALoginDuringARunStillShowsTheMainMenuAndLeavesTheRun) {
+  online.server.Answer("login", R"({"result":{"score":"1"}})");
+  GameManager& game = *GameManager::Instance;
+  game.StartGame();
+  ASSERT_TRUE(online.RunUntil([&] { return game.started; }));
+  ASSERT_FALSE(UI_Manager::Instance->mainUI->activeSelf());
+  LogInAndWait("p", "Player", "");
+  EXPECT_TRUE(UI_Manager::Instance->mainUI->activeSelf());
+  EXPECT_TRUE(game.started);
+  EXPECT_TRUE(UI_Manager::Instance->gameUI->activeSelf());
+}
+
+TEST_F(ServerManagerTest, UploadsSignTheScoreAsPlainDecimal) {
+  struct Case {
+    int score;
+    const char* text;
+  };
+  for (const Case c :
+       {Case{0, "0"}, Case{-5, "-5"}, Case{57, "57"}, Case{2147483647, "2147483647"}}) {
+    auto seen = UploadAndWait(c.score);
+    EXPECT_TRUE(seen.target.ends_with(std::string("&userId=player-1&score=") + c.text))
+        << seen.target;
+    EXPECT_EQ(seen.param("apiKey"),
+              ApiPassword(std::string(OnlineWorld::kKey) + "updateScore" + "player-1" + c.text));
+    const std::string url = online.server.url() + seen.target;
+    EXPECT_EQ(ServerEntries(online.world.log),
+              (std::vector<std::string>{
+                  "<Server> Updating to Server .....", "<Server> " + url,
+                  "<Server> Progress Updated on Server",
+                  std::string("<Server> ") + c.text + " Has been posted to Server!"}));
+  }
+}
+
+TEST_F(ServerManagerTest, TwoUploadsOfTheSameScoreCarryTheSameSignature) {
+  auto first = UploadAndWait(57);
+  auto second = UploadAndWait(57);
+  EXPECT_EQ(first.param("apiKey"), second.param("apiKey"));
+  EXPECT_EQ(first.target, second.target);
+  EXPECT_EQ(first.param("apiKey").size(), 40u);
+}
+
+TEST_F(ServerManagerTest, AFailedUploadStillWritesBothCompletionEntries) {
+  server().serverUrl = "http://127.0.0.1:1";
+  online.world.log.Clear();
+  caller().StartRoutine(server().UpdateToServer("p", 3));
+  ASSERT_TRUE(
+      online.RunUntil([&] { return online.world.log.Contains("3 Has been posted to Server!"); }));
+  EXPECT_TRUE(online.world.log.Contains("<Server> Progress Updated on Server"));
+}
+
+TEST_F(ServerManagerTest, TheSharedKeyIsNeverSentNorLogged) {
+  online.server.Answer("login", R"({"result":{"score":1}})");
+  LogInAndWait("p", "Player", "");
+  UploadAndWait(4);
+  for (const auto& seen : online.server.seen())
+    EXPECT_EQ(seen.target.find(OnlineWorld::kKey), std::string::npos) << seen.target;
+  for (const LogEntry& e : online.world.log.entries())
+    EXPECT_EQ(e.text.find(OnlineWorld::kKey), std::string::npos) << e.text;
+}
+
+// The connectivity watch.
+struct ConnectivityTest : ::testing::Test {
+  OnlineWorld online;
+
+  void SetReachable(bool on) {
+    online.world.device.SetInternetReachability(on ? NetworkReachability::ReachableViaCarrier
+                                                   : NetworkReachability::NotReachable);
+  }
+  GameObject& overlay() { return *ServerManager::Instance->connectionUI; }
+};
+
+TEST_F(ConnectivityTest, StartingOfflineShowsTheOverlayAndReloadsOnceTheConnectionComes) {
+  SetReachable(false);
+  online.Start();
+  online.Frames(5);
+  ServerManager* first = ServerManager::Instance;
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(overlay().activeInHierarchy());
+  EXPECT_EQ(online.world.log.Count("No Internet Connection!"), 1);
+  EXPECT_TRUE(online.world.log.Contains(LogLevel::Error, "No Internet Connection!"));
+  EXPECT_FALSE(online.world.log.Contains("<Server> No Internet"));
+  EXPECT_FALSE(first->firstConnection());
+
+  SetReachable(true);
+  online.Frames(1);  // this frame asks for the reload; it happens at its end
+  ServerManager* second = ServerManager::Instance;
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first) << "the first scene was reloaded";
+  EXPECT_FALSE(overlay().activeInHierarchy());
+  online.Frames(10);
+  EXPECT_EQ(ServerManager::Instance, second) << "one reload only";
+  EXPECT_TRUE(second->firstConnection());
+  EXPECT_FALSE(overlay().activeInHierarchy());
+  EXPECT_EQ(online.world.log.Count("No Internet Connection!"), 1);
+}
+
+TEST_F(ConnectivityTest, LosingTheConnectionInARunPausesItOnceAndRegainingLeavesItPaused) {
+  online.Start();
+  GameManager& game = *GameManager::Instance;
+  UI_Manager& ui = *UI_Manager::Instance;
+  game.StartGame();
+  ASSERT_TRUE(online.RunUntil([&] { return game.started; }));
+  ServerManager* manager = ServerManager::Instance;
+
+  SetReachable(false);
+  online.Frames(1);
+  EXPECT_FALSE(game.started);
+  EXPECT_TRUE(ui.pauseUI->activeSelf());
+  EXPECT_EQ(online.scene->timeScale(), 0.0f);
+  EXPECT_TRUE(overlay().activeInHierarchy());
+  // The player resumes while still offline: the next frame pauses again.
+  ui.pauseUI->SetActive(false);
+  online.Frames(5);
+  EXPECT_TRUE(overlay().activeInHierarchy());
+  EXPECT_FALSE(ui.pauseUI->activeSelf()) << "a paused game is paused once";
+
+  SetReachable(true);
+  online.Frames(3);
+  EXPECT_FALSE(overlay().activeInHierarchy());
+  EXPECT_FALSE(game.started) << "the game stays paused until the player resumes it";
+  EXPECT_EQ(online.scene->timeScale(), 0.0f);
+  EXPECT_EQ(ServerManager::Instance, manager) << "no reload after an online start";
+  EXPECT_TRUE(manager->haveConnection());
+}
+
+TEST_F(ConnectivityTest, LosingTheConnectionInTheMainMenuPausesNothing) {
+  online.Start();
+  online.Frames(2);
+  UI_Manager& ui = *UI_Manager::Instance;
+  SetReachable(false);
+  online.Frames(3);
+  EXPECT_TRUE(overlay().activeInHierarchy());
+  EXPECT_FALSE(ui.pauseUI->activeSelf());
+  EXPECT_EQ(online.scene->timeScale(), 1.0f);
+  EXPECT_TRUE(ui.mainUI->activeSelf());
+}
+
+TEST_F(ConnectivityTest, TheOverlayDrawsOverEveryScreenWithReadableText) {
+  online.Start();
+  GameManager::Instance->StartGame();
+  ASSERT_TRUE(online.RunUntil([&] { return GameManager::Instance->started; }));
+  SetReachable(false);
+  online.Frames(1);
+  ASSERT_TRUE(UI_Manager::Instance->pauseUI->activeInHierarchy());
+  UiLayout layout;
+  layout.Compute(*online.scene, {540, 960});
+  const auto& elements = layout.elements();
+  ASSERT_FALSE(elements.empty());
+  // Everything drawn after the overlay's backdrop belongs to the overlay.
+  const GameObject* backdrop = &overlay();
+  std::size_t at = 0;
+  while (at < elements.size() && elements[at].object != backdrop)
+    ++at;
+  ASSERT_LT(at, elements.size());
+  int texts = 0;
+  for (std::size_t i = at; i < elements.size(); ++i) {
+    const GameObject* o = elements[i].object;
+    while (o && o != backdrop)
+      o = o->parent();
+    EXPECT_EQ(o, backdrop) << elements[i].object->name() << " draws over the overlay";
+    if (const auto* text = elements[i].object->GetComponent<UiText>()) {
+      ++texts;
+      EXPECT_GE(text->fontSize * layout.scale(), 20.0f) << text->text;
+      EXPECT_FALSE(text->text.empty());
+    }
+  }
+  EXPECT_GE(texts, 1);
+  const ScreenRect* rect = layout.RectOf(backdrop);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_GE(rect->w, 540.0f);
+  EXPECT_GE(rect->h, 960.0f);
+}
+
+}  // namespace
+}  // namespace eggfall

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace eggfall::test {
+
+/// A game server on 127.0.0.1 for the client's tests: it records every
+/// request as it arrived (raw target and decoded query) and answers each
+/// action with the body set for it ("{}" unless told), pictures from
+/// `pictures`, and holds requests to "/hang" until it stops.
+class StubGameServer {
+ public:
+  struct Seen {
+    std::string path;
+    std::string target;  // path and query exactly as sent
+    std::multimap<std::string, std::string> params;
+    std::string param(const std::string& key) const {
+      auto it = params.find(key);
+      return it == params.end() ? std::string("<absent>") : it->second;
+    }
+    bool has(const std::string& key) const { return params.count(key) != 0; }
+  };
+
+  StubGameServer() {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+      Seen seen{req.path, req.target, {}};
+      for (const auto& [k, v] : req.params)
+        seen.params.emplace(k, v);
+      std::string body = "{}";
+      std::string type = "application/json";
+      int status = 200;
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(seen);
+        auto action = req.get_param_value("action");
+        if (auto it = answers_.find(action); it != answers_.end())
+          body = it->second;
+        if (auto it = pictures_.find(req.path); it != pictures_.end()) {
+          body = it->second;
+          type = "image/png";
+        } else if (req.path != "/tavolin/gameservices2.php" &&
+                   req.path != "/tavolin/gameNotificationsAndroid.php") {
+          status = 404;
+          body = "not here";
+        }
+      }
+      res.status = status;
+      res.set_content(body, type);
+    };
+    server_.Get("/hang", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back({req.path, req.target, {}});
+      }
+      std::unique_lock lock(mutex_);
+      stopping_cv_.wait(lock, [this] { return stopping_; });
+      res.set_content("late", "text/plain");
+    });
+    server_.Get(".*", handle);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(24); };
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StubGameServer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    stopping_cv_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Answer(const std::string& action, std::string body) {
+    std::lock_guard lock(mutex_);
+    answers_[action] = std::move(body);
+  }
+  void Picture(const std::string& path, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    pictures_[path] = std::move(bytes);
+  }
+  /// Every request seen for `action` ("" for all), in arrival order.
+  std::vector<Seen> seen(const std::string& action = "") const {
+    std::lock_guard lock(mutex_);
+    std::vector<Seen> out;
+    for (const Seen& s : seen_) {
+      auto it = s.params.find("action");
+      if (action.empty() || (it != s.params.end() && it->second == action))
+        out.push_back(s);
+    }
+    return out;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_cv_;
+  bool stopping_ = false;
+  std::vector<Seen> seen_;
+  std::map<std::string, std::string> answers_;
+  std::map<std::string, std::string> pictures_;
+};
+
+}  // namespace eggfall::test
