@@ -4,7 +4,6 @@
 
 #include <SFML/Graphics/Image.hpp>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +13,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/render/TextGeometry.h"
-#include "platform/social/SocialNetwork.h"
 #include "platform/ui/UiWidgets.h"
 #include "presentation/TextEffect.h"
 #include "presentation/UI_Manager.h"
@@ -29,48 +27,6 @@ namespace eggfall {
 namespace {
 
 using test::OnlineWorld;
-
-// Just enough of a social network for picture lookups: every Graph request
-// is recorded and answered on the next frame by `answer`. It never finishes
-// initialising, so no sign-in starts on its own.
-class PictureLookups final : public SocialNetwork {
- public:
-  std::vector<std::string> paths;
-  std::function<SocialGraphResult(const std::string&)> answer;
-
-  bool IsInitialized() const override { return false; }
-  void Init(Done, HideApp) override {}
-  void ActivateApp() override {}
-  void LogAppEvent(const std::string&) override {}
-  bool IsLoggedIn() const override { return false; }
-  std::optional<SocialAccessToken> CurrentAccessToken() const override { return std::nullopt; }
-  void LogInWithReadPermissions(const std::vector<std::string>&,
-                                std::function<void(const SocialLoginResult&)>) override {}
-  void GraphRequest(const std::string& path,
-                    std::function<void(const SocialGraphResult&)> done) override {
-    paths.push_back(path);
-    pending_.push_back([this, path, done] {
-      SocialGraphResult result;
-      if (answer)
-        result = answer(path);
-      else
-        result.error = "no answer scripted";
-      done(result);
-    });
-  }
-  void ShareLink(const SocialShareLink&, std::function<void(const SocialDialogResult&)>) override {}
-  void AppRequest(const std::string&, std::function<void(const SocialDialogResult&)>) override {}
-
-  void Deliver() {
-    auto due = std::move(pending_);
-    pending_.clear();
-    for (auto& f : due)
-      f();
-  }
-
- private:
-  std::deque<std::function<void()>> pending_;
-};
 
 // A PNG whose pixel at (x, y), counted from the lower left, is red x, green y.
 std::string Png(int w, int h) {
@@ -106,13 +62,12 @@ std::vector<GameObject*> LiveChildren(GameObject& container) {
 
 struct LeaderboardTest : ::testing::Test {
   OnlineWorld online;
-  PictureLookups social;
+  ScriptedSocialNetwork& social = online.social;
   LeaderboardManager* board = nullptr;
   LeaderboardUI* controls = nullptr;
   std::string me;
 
   void SetUp() override {
-    online.world.services.social = &social;
     online.Start();
     online.Frames(2);
     controls = online.scene->FindComponent<LeaderboardUI>();
@@ -134,7 +89,6 @@ struct LeaderboardTest : ::testing::Test {
              board->statusText->text != LeaderboardManager::kLoadingText;
     }));
     online.Frames(2);
-    social.Deliver();
   }
   std::vector<GameObject*> Page() { return LiveChildren(*board->LBScreen); }
 };
@@ -297,12 +251,6 @@ struct PictureTest : LeaderboardTest {
         online.scene->FindComponent<LeaderboardUI>() ? FindTemplate() : nullptr);
     ASSERT_NE(templ, nullptr);
     templ->GetComponent<LeaderboardObject>()->defaultUserSprite = defaultSprite;
-    social.answer = [this](const std::string& path) {
-      SocialGraphResult r;
-      const std::string id = path.substr(1, path.find("/picture?") - 1);
-      r.resultDictionary = {{"data", {{"url", online.server.url() + "/avatars/" + id + ".png"}}}};
-      return r;
-    };
   }
   const GameObject* FindTemplate() {
     controls->leaderboard();
@@ -317,7 +265,7 @@ struct PictureTest : LeaderboardTest {
       out += seen.target + "\n";
     for (const auto& e : online.world.log.entries())
       out += e.text + "\n";
-    for (const auto& p : social.paths)
+    for (const auto& p : social.graphPaths)
       out += "graph " + p + "\n";
     return out;
   }
@@ -329,7 +277,6 @@ struct PictureTest : LeaderboardTest {
     Open(1);
     LeaderboardObject& row = *Page()[0]->GetComponent<LeaderboardObject>();
     EXPECT_TRUE(online.RunUntil([&] {
-      social.Deliver();
       return row.userImg && (row.userImg->picture || row.userImg->sprite == defaultSprite);
     })) << Dump();
     return row;
@@ -352,18 +299,13 @@ TEST_F(PictureTest, TheLookupPathCarriesTheIdAsOnePathSegment) {
   for (const Case& c : cases)
     EXPECT_EQ(LeaderboardObject::PicturePath(c.id), c.path) << c.id;
 
-  social.answer = [](const std::string&) {
-    SocialGraphResult r;
-    r.error = "permission denied";
-    return r;
-  };
+  social.FailGraph("/", "permission denied");
   online.server.Answer("getAllScores",
                        R"({"result":[{"id":"","first_name":"P","score":"1","ordering":"1"}]})");
   Open(1);
-  social.Deliver();
   online.Frames(3);
-  ASSERT_FALSE(social.paths.empty());
-  EXPECT_EQ(social.paths.front(), "//picture?g&width=90&height=90&redirect=false");
+  ASSERT_FALSE(social.graphPaths.empty());
+  EXPECT_EQ(social.graphPaths.front(), "//picture?g&width=90&height=90&redirect=false");
   UiImage& pic = *Page()[0]->FindChild("pic")->GetComponent<UiImage>();
   EXPECT_FALSE(pic.picture) << "an error keeps the template's picture";
   EXPECT_EQ(pic.sprite, "icon_user");
@@ -416,15 +358,12 @@ TEST_F(PictureTest, OversizedOrBrokenPicturesShowTheDefault) {
 }
 
 TEST_F(PictureTest, AnAnswerWithoutAPictureAddressChangesNothing) {
-  social.answer = [](const std::string&) {
-    SocialGraphResult r;
-    r.resultDictionary = {{"data", {{"width", 90}}}};
-    return r;
-  };
+  SocialGraphResult noAddress;
+  noAddress.resultDictionary = {{"data", {{"width", 90}}}};
+  social.AnswerGraph("/", noAddress);
   online.server.Answer("getAllScores",
                        R"({"result":[{"id":"n","first_name":"P","score":"1","ordering":"1"}]})");
   Open(1);
-  social.Deliver();
   online.Frames(5);
   UiImage& pic = *Page()[0]->FindChild("pic")->GetComponent<UiImage>();
   EXPECT_FALSE(pic.picture);

@@ -7,6 +7,7 @@
 
 #include "game/GameData.h"
 #include "platform/core/Scene.h"
+#include "platform/social/ScriptedSocialNetwork.h"
 #include "platform/web/WebClient.h"
 #include "scene/GameScene.h"
 #include "server/StubGameServer.h"
@@ -14,11 +15,14 @@
 
 namespace eggfall::test {
 
-/// The whole game scene talking to a stub game server over real HTTP.
+/// The whole game scene talking to a stub game server over real HTTP. The
+/// social network's initialisation is held, so no sign-in or server login
+/// starts on its own; its picture lookups answer addresses on the stub.
 struct OnlineWorld {
   StubGameServer server;
   TestWorld world;
   CurlWebClient web;
+  ScriptedSocialNetwork social;
   GameData record = GameData::ProjectDefaults();
   GameContext context;
   std::unique_ptr<Scene> scene;
@@ -29,6 +33,9 @@ struct OnlineWorld {
     world.settings.serverUrl = server.url();
     world.settings.serverKey = kKey;
     world.services.web = &web;
+    social.initFrames = SocialCompletions::kHeld;
+    social.pictureBase = server.url() + "/avatars/";
+    world.services.social = &social;
     context.gameData = &record;
   }
 
@@ -37,6 +44,7 @@ struct OnlineWorld {
     scene =
         std::make_unique<Scene>(world.services, [this](Scene& s) { BuildGameScene(s, context); });
     scene->AddSystem(std::make_unique<WebSystem>(web));
+    scene->AddSystem(std::make_unique<SocialSystem>(social.completions()));
     scene->Load();
   }
 

@@ -97,6 +97,7 @@ std::shared_ptr<WebRequest> CurlWebClient::GetBounded(const std::string& url,
   curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t.get());
   curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
   transfers_.push_back(std::move(t));
+  performDue_ = true;
   return request;
 }
 
@@ -104,6 +105,17 @@ void CurlWebClient::Poll() {
   if (transfers_.empty())
     return;
   CURLM* multi = static_cast<CURLM*>(multi_);
+  // Transfers that wait on a silent server cost one poll of their sockets a
+  // frame; libcurl's state machines run only when a socket is ready, a
+  // timeout of theirs is due, or a transfer was just added.
+  if (!performDue_) {
+    long timeoutMs = -1;
+    curl_multi_timeout(multi, &timeoutMs);
+    int ready = 0;
+    if (timeoutMs != 0 && curl_multi_wait(multi, nullptr, 0, 0, &ready) == CURLM_OK && ready == 0)
+      return;
+  }
+  performDue_ = false;
   int running = 0;
   curl_multi_perform(multi, &running);
   int queued = 0;

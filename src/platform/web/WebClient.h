@@ -84,6 +84,7 @@ class CurlWebClient final : public WebClient {
   void* multi_;
   std::string caFile_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
+  bool performDue_ = false;
 };
 
 /// The scene system that polls a web client once per frame.
