@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/GameManager.h"
+#include "platform/ads/ScriptedAds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiLayout.h"
@@ -268,6 +269,31 @@ TEST_F(ConnectivityTest, LosingTheConnectionInARunPausesItOnceAndRegainingLeaves
   EXPECT_EQ(online.scene->timeScale(), 0.0f);
   EXPECT_EQ(ServerManager::Instance, manager) << "no reload after an online start";
   EXPECT_TRUE(manager->haveConnection());
+}
+
+// Ads that failed to load while offline come back with the connection: a new
+// rewarded and a new interstitial ad are made and asked to load, once per
+// regained connection, not every frame while it lasts.
+TEST_F(ConnectivityTest, RegainingTheConnectionReloadsBothAdsOnce) {
+  ScriptedAds ads;
+  online.world.services.ads = &ads;
+  online.Start();
+  online.Frames(3);
+  const std::size_t rewarded = ads.rewardedAds.size();
+  const std::size_t interstitials = ads.interstitialAds.size();
+
+  SetReachable(false);
+  online.Frames(3);
+  EXPECT_EQ(ads.rewardedAds.size(), rewarded) << "nothing is reloaded while offline";
+  EXPECT_EQ(ads.interstitialAds.size(), interstitials);
+
+  SetReachable(true);
+  online.Frames(5);
+  ASSERT_EQ(ads.rewardedAds.size(), rewarded + 1);
+  ASSERT_EQ(ads.interstitialAds.size(), interstitials + 1);
+  EXPECT_EQ(ads.latestRewarded()->requests.size(), 1u) << "the new rewarded ad is loading";
+  EXPECT_EQ(ads.latestInterstitial()->requests.size(), 1u) << "the new interstitial is loading";
+  online.world.services.ads = nullptr;
 }
 
 TEST_F(ConnectivityTest, LosingTheConnectionInTheMainMenuPausesNothing) {
