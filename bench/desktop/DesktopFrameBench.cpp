@@ -3,7 +3,8 @@
 // in the real window with the frost pass on, against an empty SFML frame
 // (clear and display) measured in the same run. Needs a display: run it
 // under xvfb-run -a. Reports microseconds per frame and "ratio", the peak
-// frame's time over the empty frame's.
+// frame's time over the empty frame's, and "draw_calls", the draw calls the
+// peak frame makes for the world and the UI.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,15 +13,15 @@
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "game/SaveManager.h"
+#include "platform/audio/RecordingAudioOutput.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/device/SystemDevice.h"
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
 #include "platform/render/FrostPass.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-#include "platform/audio/RecordingAudioOutput.h"
-#include "platform/core/Scene.h"
-#include "platform/device/SystemDevice.h"
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"
 #include "scene/SceneRefs.h"
@@ -134,6 +135,7 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
   d.scene->FindObjectsWithTag("Obstacle", falling);
   state.counters["empty_us"] = empty * 1e6;
   state.counters["ratio"] = peak / empty;
+  state.counters["draw_calls"] = d.backend.drawCalls();
   state.counters["in_flight"] = static_cast<double>(falling.size());
 }
 BENCHMARK(BM_DesktopPeakFrameWithFrost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);

@@ -312,6 +312,10 @@ void DesktopBackend::PresentEmpty() {
   impl_->window.display();
 }
 
+int DesktopBackend::drawCalls() const {
+  return impl_->renderer ? impl_->renderer->drawCalls() : 0;
+}
+
 void DesktopBackend::Render(Scene& scene) {
   impl_->Draw(scene);
 }

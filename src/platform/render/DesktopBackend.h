@@ -93,6 +93,9 @@ class DesktopBackend {
   /// An empty frame: the window cleared and shown, nothing drawn (the
   /// baseline the frame benchmark compares with).
   void PresentEmpty();
+  /// Draw calls the last frame made for the world and the UI (the frost
+  /// pass, overlays and the final copy to the window come on top).
+  int drawCalls() const;
   /// Writes the last frame drawn as a PNG; false (logged) on failure.
   bool SaveScreenshot(const std::string& path);
   Vector2 gameSize() const;

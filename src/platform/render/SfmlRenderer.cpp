@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Picture.h"
 #include "platform/render/SfmlTextLayout.h"
+#include "platform/render/SpriteList.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextGeometry.h"
 #include "platform/ui/UiLayout.h"
@@ -43,9 +44,11 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
   const Camera* camera = Camera::Main(scene);
   if (!camera) {
     target.clear(sf::Color::Black);
+    drawCalls_ = 0;
     return;
   }
   target.clear(ToSf(camera->background));
+  drawCalls_ = 0;
   const float h = camera->orthographicSize * 2;
   const float w = size.y > 0 ? h * size.x / size.y : h;
   const Transform& eye = camera->gameObject().transform();
@@ -55,39 +58,62 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
   view.setRotation(-eye.rotation());
   target.setView(view);
 
-  sprites_.clear();
-  for (Component* c : scene.components())
-    if (auto* s = dynamic_cast<SpriteRenderer*>(c); s && s->isActiveAndEnabled())
-      sprites_.push_back(s);
-  std::stable_sort(sprites_.begin(), sprites_.end(),
-                   [](const SpriteRenderer* a, const SpriteRenderer* b) {
-                     return a->sortingOrder < b->sortingOrder;
-                   });
-  for (const SpriteRenderer* s : sprites_) {
+  // Consecutive sprites on the same texture (or none, for plain quads) go
+  // out as one triangle list; the corners are placed exactly as a single
+  // sprite's would be.
+  batch_.clear();
+  const sf::Texture* batchTexture = nullptr;
+  auto flush = [&] {
+    if (batch_.getVertexCount() == 0)
+      return;
+    sf::RenderStates states;
+    states.texture = batchTexture;
+    target.draw(batch_, states);
+    ++drawCalls_;
+    batch_.clear();
+  };
+  SpriteList* list = SpriteList::Of(scene);
+  static const std::vector<SpriteRenderer*> none;
+  for (const SpriteRenderer* s : list ? list->Sorted() : none) {
     const Transform& t = s->gameObject().transform();
     const Vector3 scale = t.lossyScale();
     const Vector3 p = t.position();
     const Vector2 world{s->size.x * scale.x, s->size.y * scale.y};
-    if (s->sprite.empty()) {
-      sf::RectangleShape quad({world.x, world.y});
-      quad.setOrigin(world.x / 2, world.y / 2);
-      quad.setPosition(p.x, p.y);
-      quad.setRotation(t.rotation());
-      quad.setFillColor(ToSf(s->color));
-      target.draw(quad);
-      continue;
+    const sf::Texture* texture = s->sprite.empty() ? nullptr : &assets_.Texture(s->sprite);
+    if (texture != batchTexture) {
+      flush();
+      batchTexture = texture;
     }
-    const sf::Texture& texture = assets_.Texture(s->sprite);
-    const sf::Vector2u px = texture.getSize();
-    sf::Sprite sprite(texture);
-    sprite.setOrigin(px.x / 2.0f, px.y / 2.0f);
-    sprite.setPosition(p.x, p.y);
-    // Pictures are stored top row first: flip them upright in the y-up view.
-    sprite.setScale((s->flipX ? -1 : 1) * world.x / px.x, -world.y / px.y);
-    sprite.setRotation(t.rotation());
-    sprite.setColor(ToSf(s->color));
-    target.draw(sprite);
+    sf::Transformable place;
+    place.setPosition(p.x, p.y);
+    place.setRotation(t.rotation());
+    sf::Vector2f extent;
+    if (texture) {
+      const sf::Vector2u px = texture->getSize();
+      extent = {static_cast<float>(px.x), static_cast<float>(px.y)};
+      place.setOrigin(px.x / 2.0f, px.y / 2.0f);
+      // Pictures are stored top row first: flip them upright in the y-up view.
+      place.setScale((s->flipX ? -1 : 1) * world.x / px.x, -world.y / px.y);
+    } else {
+      extent = {world.x, world.y};
+      place.setOrigin(world.x / 2, world.y / 2);
+    }
+    const sf::Transform& m = place.getTransform();
+    const sf::Color color = ToSf(s->color);
+    const sf::Vertex tl(m.transformPoint(0, 0), color, {0, 0});
+    const sf::Vertex bl(m.transformPoint(0, extent.y), color, {0, texture ? extent.y : 0});
+    const sf::Vertex tr(m.transformPoint(extent.x, 0), color, {texture ? extent.x : 0, 0});
+    const sf::Vertex br(m.transformPoint(extent.x, extent.y), color,
+                        texture ? sf::Vector2f(extent.x, extent.y) : sf::Vector2f(0, 0));
+    // The same two triangles a single sprite's strip makes.
+    batch_.append(tl);
+    batch_.append(bl);
+    batch_.append(tr);
+    batch_.append(bl);
+    batch_.append(tr);
+    batch_.append(br);
   }
+  flush();
   target.setView(target.getDefaultView());
 }
 
@@ -110,6 +136,7 @@ void SfmlRenderer::DrawUi(const UiLayout& layout, sf::RenderTarget& target) {
       fade.setPosition(e.rect.x, height - e.rect.y - e.rect.h);
       fade.setFillColor(sf::Color(0, 0, 0, static_cast<sf::Uint8>(255 * (1 - intro->progress()))));
       target.draw(fade);
+      ++drawCalls_;
     }
   }
 }
@@ -132,6 +159,7 @@ void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::Ren
     quad.setPosition(rect.x, top);
     quad.setFillColor(color);
     target.draw(quad);
+    ++drawCalls_;
     return;
   }
   const sf::Texture& texture =
@@ -143,6 +171,7 @@ void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::Ren
   sprite.setScale(rect.w / px.x, rect.h / px.y);
   sprite.setColor(color);
   target.draw(sprite);
+  ++drawCalls_;
 }
 
 const sf::Texture& SfmlRenderer::PictureTexture(const std::shared_ptr<const Picture>& picture) {
@@ -238,6 +267,7 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   }
   build(ToSf(text.color), 0, 0);
   target.draw(quads_, states);
+  ++drawCalls_;
 }
 
 }  // namespace eggfall

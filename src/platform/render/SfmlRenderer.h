@@ -39,6 +39,8 @@ class SfmlRenderer {
   void DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size);
   /// The UI, laid out for the same target.
   void DrawUi(const UiLayout& layout, sf::RenderTarget& target);
+  /// Draw calls made for the world and UI since the world was last drawn.
+  int drawCalls() const { return drawCalls_; }
 
  private:
   void DrawImage(GameObject& object, const ScreenRect& rect, sf::RenderTarget& target, float height,
@@ -57,7 +59,8 @@ class SfmlRenderer {
   AssetRegistry& assets_;
   std::unordered_map<const Picture*, PictureEntry> pictures_;
   SfmlTextLayout* text_;
-  std::vector<SpriteRenderer*> sprites_;
+  sf::VertexArray batch_{sf::Triangles};
+  int drawCalls_ = 0;
   std::vector<GlyphQuad> glyphs_;
   std::vector<Vector3> vertices_;
   sf::VertexArray quads_{sf::Triangles};
