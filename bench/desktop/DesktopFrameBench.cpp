@@ -22,6 +22,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DesktopBackend.h"
 #include "platform/render/FrostPass.h"
+#include "platform/render/SpriteList.h"
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"
 #include "scene/SceneRefs.h"
@@ -136,6 +137,8 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
   state.counters["empty_us"] = empty * 1e6;
   state.counters["ratio"] = peak / empty;
   state.counters["draw_calls"] = d.backend.drawCalls();
+  const SpriteList* sprites = SpriteList::Of(*d.scene);
+  state.counters["sprites"] = sprites ? static_cast<double>(sprites->size()) : 0;
   state.counters["in_flight"] = static_cast<double>(falling.size());
 }
 BENCHMARK(BM_DesktopPeakFrameWithFrost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
