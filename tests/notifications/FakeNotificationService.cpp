@@ -9,7 +9,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
 // The method and signal table of the service, as the freedesktop
-// notification specification gives it.
+// org.freedesktop.Notifications interface defines it.
 const sd_bus_vtable* Table(sd_bus_message_handler_t notify, sd_bus_message_handler_t caps,
                            sd_bus_message_handler_t close, sd_bus_message_handler_t info) {
   static const sd_bus_vtable table[] = {
