@@ -20,24 +20,24 @@ namespace {
 
 enum class Kind { Value, Flag, List };
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;
   Kind kind;
   const char* help;
 };
 
-struct CommandSpec {
+struct CommandDef {
   std::vector<std::string> words;
   const char* summary;
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
 };
 
-const OptionSpec kDatabase{"--database", Kind::Value, "sqlite:PATH or a postgresql:// URI"};
-const OptionSpec kDatabaseFile{"--database-file", Kind::Value,
-                               "file holding the database location (keeps a password out of ps)"};
+const OptionDef kDatabase{"--database", Kind::Value, "sqlite:PATH or a postgresql:// URI"};
+const OptionDef kDatabaseFile{"--database-file", Kind::Value,
+                              "file holding the database location (keeps a password out of ps)"};
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandDef>& Commands() {
+  static const std::vector<CommandDef> commands = {
       {{"serve"},
        "Serve the game",
        {{"--listen", Kind::Value, "HOST:PORT to listen on (default 127.0.0.1:8080)"},
@@ -92,13 +92,13 @@ std::string NameOf(const std::string& argument) {
 
 // Checks CLI11 does not make as we want them: an option without its value at
 // the end, and a single option given twice.
-std::string PreCheck(const CommandSpec& spec, const std::vector<std::string>& rest) {
+std::string PreCheck(const CommandDef& command, const std::vector<std::string>& rest) {
   std::map<std::string, int> seen;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     std::string name = NameOf(rest[i]);
-    auto found = std::find_if(spec.options.begin(), spec.options.end(),
-                              [&](const OptionSpec& o) { return name == o.name; });
-    if (found == spec.options.end()) {
+    auto found = std::find_if(command.options.begin(), command.options.end(),
+                              [&](const OptionDef& o) { return name == o.name; });
+    if (found == command.options.end()) {
       continue;
     }
     if (found->kind != Kind::Flag && rest[i].find('=') == std::string::npos) {
@@ -191,32 +191,32 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     err << "eggfall-server: unknown command '" << first << "' (see --help)\n";
     return 2;
   }
-  const CommandSpec* spec = nullptr;
-  for (const CommandSpec& candidate : Commands()) {
+  const CommandDef* command = nullptr;
+  for (const CommandDef& candidate : Commands()) {
     if (candidate.words.size() <= arguments.size() &&
         std::equal(candidate.words.begin(), candidate.words.end(), arguments.begin())) {
-      spec = &candidate;
+      command = &candidate;
     }
   }
-  if (spec == nullptr) {
+  if (command == nullptr) {
     bool help = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "-h");
     (help ? out : err) << "eggfall-server: " << first << " needs "
                        << (first == "reports" ? "list" : "add, list or remove") << "\n";
     return help ? 0 : 2;
   }
-  std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(spec->words.size()),
-                                arguments.end());
+  std::vector<std::string> rest(
+      arguments.begin() + static_cast<std::ptrdiff_t>(command->words.size()), arguments.end());
   Options options;
-  options.words = spec->words;
+  options.words = command->words;
   std::string name = "eggfall-server";
-  for (const std::string& word : spec->words) {
+  for (const std::string& word : command->words) {
     name += " " + word;
   }
-  CLI::App app(spec->summary, name);
+  CLI::App app(command->summary, name);
   app.allow_windows_style_options(false);
   std::map<std::string, std::vector<std::string>> given;
   std::map<std::string, CLI::Option*> declared;
-  for (const OptionSpec& option : spec->options) {
+  for (const OptionDef& option : command->options) {
     if (option.kind == Kind::Flag) {
       declared[option.name] = app.add_flag(option.name, option.help);
     } else {
@@ -228,7 +228,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
   }
-  std::string problem = PreCheck(*spec, rest);
+  std::string problem = PreCheck(*command, rest);
   bool wantsHelp = std::any_of(rest.begin(), rest.end(),
                                [](const std::string& a) { return a == "-h" || a == "--help"; });
   if (!problem.empty() && !wantsHelp) {
@@ -253,9 +253,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     const auto& values = given[optionName];
     options.values[optionName] = values.empty() ? "" : values.back();
-    auto kind = std::find_if(spec->options.begin(), spec->options.end(), [&](const OptionSpec& o) {
-                  return optionName == o.name;
-                })->kind;
+    auto kind =
+        std::find_if(command->options.begin(), command->options.end(), [&](const OptionDef& o) {
+          return optionName == o.name;
+        })->kind;
     if (kind == Kind::List) {
       options.lists[optionName] = values;
     }
