@@ -135,19 +135,28 @@ void DesktopSocialNetwork::GraphRequest(const std::string& pathWithQuery,
   });
 }
 
+// A dialog that cannot open ends at once: refused while another screen is
+// up, cancelled where nobody is there to answer it (headless, the bot).
+bool DesktopSocialNetwork::EndDialogAtOnce(std::function<void(const SocialDialogResult&)>& done) {
+  if (ScreenOpen()) {
+    Refuse(std::move(done), "Another sign-in or dialog is open");
+    return true;
+  }
+  if (options_.interactive)
+    return false;
+  completions_.Post([done = std::move(done)] {
+    SocialDialogResult result;
+    result.cancelled = true;
+    if (done)
+      done(result);
+  });
+  return true;
+}
+
 void DesktopSocialNetwork::ShareLink(const SocialShareLink& link,
                                      std::function<void(const SocialDialogResult&)> done) {
-  if (ScreenOpen())
-    return Refuse(std::move(done), "Another sign-in or dialog is open");
-  if (!options_.interactive) {
-    completions_.Post([done = std::move(done)] {
-      SocialDialogResult result;
-      result.cancelled = true;
-      if (done)
-        done(result);
-    });
+  if (EndDialogAtOnce(done))
     return;
-  }
   completions_.Post([this] { NotifyGameShown(false); });
   dialog_.OpenShare(
       link.title, link.description, link.contentUrl,
@@ -169,17 +178,8 @@ void DesktopSocialNetwork::ShareLink(const SocialShareLink& link,
 
 void DesktopSocialNetwork::AppRequest(const std::string& message,
                                       std::function<void(const SocialDialogResult&)> done) {
-  if (ScreenOpen())
-    return Refuse(std::move(done), "Another sign-in or dialog is open");
-  if (!options_.interactive) {
-    completions_.Post([done = std::move(done)] {
-      SocialDialogResult result;
-      result.cancelled = true;
-      if (done)
-        done(result);
-    });
+  if (EndDialogAtOnce(done))
     return;
-  }
   std::vector<SocialDialogOverlay::Friend> people;
   for (const auto& person : friends_)
     people.push_back({person["id"].get<std::string>(), person["name"].get<std::string>()});

@@ -68,6 +68,7 @@ class DesktopSocialNetwork final : public SocialNetwork {
  private:
   bool ScreenOpen() const { return signIn_.visible() || dialog_.visible(); }
   void NotifyGameShown(bool shown);
+  bool EndDialogAtOnce(std::function<void(const SocialDialogResult&)>& done);
   void SignedIn(const SocialSignInOverlay::Answer& answer);
   template <class Result>
   void Refuse(std::function<void(const Result&)> done, std::string error);
