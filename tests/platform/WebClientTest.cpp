@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <mutex>
 #include <thread>
 
 #include "support/TestWorld.h"
@@ -30,11 +31,29 @@ struct LocalServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       res.set_content("late", "text/plain");
     });
+    // Keeps what a POST carried and answers with its size, or with
+    // `postAnswer` when one is set.
+    server.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      posted.push_back({req.body, req.get_header_value("Content-Type"),
+                        req.get_header_value("Content-Length"), req.get_param_value("nonce")});
+      res.status = postStatus;
+      res.set_content(postAnswer.empty() ? std::to_string(req.body.size()) : postAnswer,
+                      "application/json");
+    });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  struct Posted {
+    std::string body, contentType, contentLength, nonce;
+  };
+  std::mutex mutex;
+  std::vector<Posted> posted;
+  int postStatus = 200;
+  std::string postAnswer;
+
   ~LocalServer() {
     server.stop();
     thread.join();
@@ -103,6 +122,108 @@ TEST_F(WebClientTest, AStoppedRoutineDoesNotCancelItsTransferAndDrainFinishesIt)
   EXPECT_TRUE(request->isDone());
   EXPECT_EQ(request->text(), "late");
   EXPECT_EQ(web.outstanding(), 0);
+}
+
+// Every byte value, zero bytes included, and more than one socket buffer.
+std::string BinaryBody(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    body[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+  return body;
+}
+
+struct PostCase {
+  const char* name;
+  std::string body;
+  const char* contentType;
+};
+
+class WebClientPostTest : public WebClientTest {
+ protected:
+  // Polls the client the way frames do until `request` completes.
+  void Finish(const std::shared_ptr<WebRequest>& request) {
+    for (int i = 0; i < 2000 && !request->isDone(); ++i) {
+      web.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(request->isDone());
+  }
+};
+
+class WebClientPostBodyTest : public WebClientPostTest,
+                              public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(WebClientPostBodyTest, TheBodyArrivesByteForByteAndTheAnswerIsRead) {
+  const PostCase& c = GetParam();
+  auto request = web.Post(server.Url("/upload?nonce=ab12"), c.body, c.contentType);
+  Finish(request);
+  EXPECT_EQ(request->error(), "");
+  EXPECT_EQ(request->responseCode(), 200);
+  EXPECT_EQ(request->text(), std::to_string(c.body.size()));
+  std::lock_guard lock(server.mutex);
+  ASSERT_EQ(server.posted.size(), 1u);
+  const auto& got = server.posted[0];
+  EXPECT_EQ(got.body.size(), c.body.size());
+  EXPECT_TRUE(got.body == c.body) << "the body changed on the way";
+  EXPECT_EQ(got.contentType, c.contentType);
+  EXPECT_EQ(got.contentLength, std::to_string(c.body.size()));
+  EXPECT_EQ(got.nonce, "ab12");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, WebClientPostBodyTest,
+    ::testing::Values(PostCase{"Empty", "", "application/octet-stream"},
+                      PostCase{"OneZeroByte", std::string(1, '\0'), "application/octet-stream"},
+                      PostCase{"EveryByteValue", BinaryBody(256), "application/octet-stream"},
+                      PostCase{"LargerThanSocketBuffers", BinaryBody(300 * 1024),
+                               "application/octet-stream"},
+                      PostCase{"Text", "{\"a\":1}\r\n", "application/json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebClientPostTest, ARefusalDeliversItsStatusAndBody) {
+  server.postStatus = 409;
+  server.postAnswer = R"({"error":"ticket already used"})";
+  auto request = web.Post(server.Url("/upload"), "record", "application/octet-stream");
+  Finish(request);
+  EXPECT_EQ(request->error(), "");
+  EXPECT_EQ(request->responseCode(), 409);
+  EXPECT_EQ(request->text(), R"({"error":"ticket already used"})");
+}
+
+TEST_F(WebClientPostTest, ABoundedPostRefusesALargerAnswerButKeepsASmallOne) {
+  server.postAnswer = std::string(5000, 'x');
+  auto big = web.PostBounded(server.Url("/upload"), "r", "application/octet-stream", 4096);
+  Finish(big);
+  EXPECT_NE(big->error(), "");
+  EXPECT_EQ(big->text(), "");
+  server.postAnswer = R"({"result":{"status":"queued"}})";
+  auto small = web.PostBounded(server.Url("/upload"), "r", "application/octet-stream", 4096);
+  Finish(small);
+  EXPECT_EQ(small->error(), "");
+  EXPECT_EQ(small->text(), R"({"result":{"status":"queued"}})");
+}
+
+TEST_F(WebClientPostTest, AContentTypeWithALineBreakIsNotSent) {
+  auto request = web.Post(server.Url("/upload"), "r", "application/octet-stream\r\nX-Admin: yes");
+  EXPECT_TRUE(request->isDone());
+  EXPECT_NE(request->error(), "");
+  EXPECT_EQ(web.outstanding(), 0);
+  std::lock_guard lock(server.mutex);
+  EXPECT_TRUE(server.posted.empty());
+}
+
+TEST_F(WebClientPostTest, APostToNoServerCompletesWithTheTransportError) {
+  auto request = web.Post("http://127.0.0.1:1/upload", "r", "application/octet-stream");
+  Finish(request);
+  EXPECT_NE(request->error(), "");
+}
+
+TEST_F(WebClientPostTest, DrainAtQuitFinishesAPostWhoseRoutineIsGone) {
+  auto request = web.Post(server.Url("/upload"), BinaryBody(4096), "application/octet-stream");
+  scene->Quit();
+  web.Drain(2.0);
+  EXPECT_TRUE(request->isDone());
+  EXPECT_EQ(request->text(), "4096");
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ struct CurlWebClient::Transfer {
   std::string body;
   std::size_t maxBytes = 0;  // 0: no bound
   bool overLimit = false;
+  // A POST's body and headers; libcurl reads them while the transfer runs.
+  std::string upload;
+  curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -48,10 +51,17 @@ CurlWebClient::CurlWebClient(std::string caFile) : caFile_(std::move(caFile)) {
   multi_ = curl_multi_init();
 }
 
+void CurlWebClient::Release(Transfer& t) {
+  curl_easy_cleanup(t.easy);
+  t.easy = nullptr;
+  curl_slist_free_all(t.headers);
+  t.headers = nullptr;
+}
+
 CurlWebClient::~CurlWebClient() {
   for (auto& t : transfers_) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-    curl_easy_cleanup(t->easy);
+    Release(*t);
     if (!t->request->isDone())
       t->request->Complete(0, "", "request abandoned at exit");
   }
@@ -64,7 +74,29 @@ std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
 
 std::shared_ptr<WebRequest> CurlWebClient::GetBounded(const std::string& url,
                                                       std::size_t maxBytes) {
+  return Start(url, maxBytes, nullptr, {});
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::Post(const std::string& url, std::string body,
+                                                const std::string& contentType) {
+  return Start(url, 0, &body, contentType);
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::PostBounded(const std::string& url, std::string body,
+                                                       const std::string& contentType,
+                                                       std::size_t maxBytes) {
+  return Start(url, maxBytes, &body, contentType);
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::Start(const std::string& url, std::size_t maxBytes,
+                                                 std::string* post,
+                                                 const std::string& contentType) {
   auto request = std::make_shared<WebRequest>(url);
+  // A line break would let the caller's value add headers of its own.
+  if (post && contentType.find_first_of("\r\n") != std::string::npos) {
+    request->Complete(0, "", "content type with a line break; not sent");
+    return request;
+  }
   auto t = std::make_unique<Transfer>();
   t->request = request;
   t->maxBytes = maxBytes;
@@ -74,7 +106,21 @@ std::shared_ptr<WebRequest> CurlWebClient::GetBounded(const std::string& url,
     return request;
   }
   curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+  if (post) {
+    t->upload = std::move(*post);
+    // Sized, so a body with zero bytes in it goes whole.
+    curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t->upload.size()));
+    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->upload.data());
+    const std::string type = "Content-Type: " + contentType;
+    t->headers = curl_slist_append(t->headers, type.c_str());
+    // No "Expect: 100-continue" round trip before the body.
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->headers);
+  } else {
+    curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(t->easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(t->easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(t->easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -135,8 +181,7 @@ void CurlWebClient::Poll() {
     }
     t->request->Complete(code, std::move(t->body), std::move(error));
     curl_multi_remove_handle(multi, t->easy);
-    curl_easy_cleanup(t->easy);
-    t->easy = nullptr;
+    Release(*t);
   }
   std::erase_if(transfers_, [](const auto& t) { return t->easy == nullptr; });
 }
@@ -153,7 +198,7 @@ void CurlWebClient::Drain(double seconds) {
   }
   for (auto& t : transfers_) {
     curl_multi_remove_handle(multi, t->easy);
-    curl_easy_cleanup(t->easy);
+    Release(*t);
     t->request->Complete(0, "", "request still running at quit; abandoned");
   }
   transfers_.clear();

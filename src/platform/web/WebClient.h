@@ -11,7 +11,8 @@
 
 namespace eggfall {
 
-/// One HTTP GET. A routine waits for it with `co_await *request`; then the
+/// One HTTP request (a GET, or a POST with a body). A routine waits for it
+/// with `co_await *request`; then the
 /// body is in `text` (and `bytes`), and `error` holds the transport's error
 /// text when the request failed (empty otherwise). An HTTP error status is
 /// not a transport error: its body is delivered and `responseCode` says it.
@@ -52,6 +53,16 @@ class WebClient {
   /// As `Get`, for an answer that must stay within `maxBytes`: a bigger one
   /// is cut off and completes with an error and an empty body.
   virtual std::shared_ptr<WebRequest> GetBounded(const std::string& url, std::size_t maxBytes) = 0;
+  /// An HTTP POST of `body`, sent byte for byte as `contentType` (a single
+  /// header value; one with a line break is refused with an error). The
+  /// answer is delivered as for `Get`.
+  virtual std::shared_ptr<WebRequest> Post(const std::string& url, std::string body,
+                                           const std::string& contentType) = 0;
+  /// As `Post`, for an answer that must stay within `maxBytes` (as
+  /// `GetBounded`).
+  virtual std::shared_ptr<WebRequest> PostBounded(const std::string& url, std::string body,
+                                                  const std::string& contentType,
+                                                  std::size_t maxBytes) = 0;
   /// Advances transfers and completes finished requests.
   virtual void Poll() = 0;
   /// Waits up to `seconds` of real time for outstanding transfers (used at
@@ -73,6 +84,11 @@ class CurlWebClient final : public WebClient {
 
   std::shared_ptr<WebRequest> Get(const std::string& url) override;
   std::shared_ptr<WebRequest> GetBounded(const std::string& url, std::size_t maxBytes) override;
+  std::shared_ptr<WebRequest> Post(const std::string& url, std::string body,
+                                   const std::string& contentType) override;
+  std::shared_ptr<WebRequest> PostBounded(const std::string& url, std::string body,
+                                          const std::string& contentType,
+                                          std::size_t maxBytes) override;
   void Poll() override;
   void Drain(double seconds) override;
   int outstanding() const override;
@@ -81,6 +97,11 @@ class CurlWebClient final : public WebClient {
   struct Transfer;
 
  private:
+  /// Starts a GET (`post` null) or a POST of `*post` as `contentType`.
+  std::shared_ptr<WebRequest> Start(const std::string& url, std::size_t maxBytes, std::string* post,
+                                    const std::string& contentType);
+  static void Release(Transfer& t);
+
   void* multi_;
   std::string caFile_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
