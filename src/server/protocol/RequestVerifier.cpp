@@ -5,12 +5,7 @@
 #include "server/protocol/RequestBuilder.h"
 
 namespace eggfall {
-namespace {
 
-// C0 and DEL, C1 (U+0080 to U+009F, UTF-8 C2 80 to C2 9F) and the line and
-// paragraph separators (U+2028, U+2029): texts stored here end up in
-// operators' terminals and in line-based tools, where these move the cursor,
-// switch modes or split a line. The text is already known to be UTF-8.
 bool HasControlCharacter(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -29,6 +24,8 @@ bool HasControlCharacter(std::string_view text) {
   }
   return false;
 }
+
+namespace {
 
 // Why `value` cannot be the value of `field`, or empty when it can.
 std::string CheckValue(const Field& field, const std::string& value, const ValueLimits& limits) {

@@ -36,6 +36,12 @@ struct VerifiedRequest {
   const std::string& Value(std::string_view key) const;
 };
 
+// Whether `text` (known to be UTF-8) holds C0 or DEL, C1 (U+0080 to U+009F)
+// or the line and paragraph separators (U+2028, U+2029): texts stored by the
+// server end up in operators' terminals and in line-based tools, where these
+// move the cursor, switch modes or split a line.
+bool HasControlCharacter(std::string_view text);
+
 // Checks one request to `script` the way the game server must before acting
 // on it: the query must parse (see ParseQuery), name an action of this script,
 // carry every field of that action once, with each value well formed (user
