@@ -52,8 +52,12 @@ GameObject& RowTemplate(Scene& scene) {
   (void)pic;
   UiText& name = uikit::EffectLabel(scene, "name", row, "", 36, {0, 0.5f}, {390, 0}, {350, 70});
   name.align = UiText::Align::Left;
-  UiText& score = uikit::EffectLabel(scene, "score", row, "", 36, {1, 0.5f}, {-110, 0}, {190, 70});
+  UiText& score = uikit::EffectLabel(scene, "score", row, "", 36, {1, 0.5f}, {-170, 0}, {170, 70});
   score.align = UiText::Align::Right;
+  // Right of the score, in a column of its own so scores stay aligned
+  // whether or not a row carries the mark.
+  UiImage& verified =
+      uikit::Image(scene, "verified", row, "verified", {1, 0.5f}, {-44, 0}, {54, 54});
 
   auto& object = row.AddComponent<LeaderboardObject>();
   object.rankBackground = &badge;
@@ -63,6 +67,7 @@ GameObject& RowTemplate(Scene& scene) {
   object.rowBackground = &back;
   object.ownRowSprite = "row_own";
   object.otherRowSprite = "row_back";
+  object.verifiedMark = &verified.gameObject();
   object.nameEffect = &Ripple(name);
   object.scoreEffect = &Ripple(score);
   object.rankEffect = &Ripple(rank);

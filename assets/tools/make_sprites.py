@@ -502,6 +502,16 @@ def leaderboard():
         c.shape(rrect(2, 2, 398, 62, 18), (0, 0, 400, 64), lambda x, y, t=top, b=bottom: mix(rgb(t), rgb(b), y / 64))
         c.shape(subtract(rrect(2, 2, 398, 62, 18), rrect(5, 5, 395, 59, 15)), (0, 0, 400, 64), solid(rgb(edge)))
         save(c, name)
+    # The mark beside a score the server verified by replaying its run: a
+    # green seal with a white check, ringed white so it reads on the dark
+    # rows and on the light own row alike.
+    c = Canvas(96, 96)
+    c.shape(circle(49, 51, 44), (0, 0, 96, 96), solid((0, 0, 0, 0.3)), soft=4)
+    c.shape(circle(48, 48, 42), (4, 4, 92, 92), solid(rgb("ffffff")))
+    c.shape(circle(48, 48, 36), (10, 10, 86, 86), shaded(rgb("27ae60"), rgb("5fdc8f"), rgb("167a41"), 48, 48, 36))
+    tick = union(segment(28, 50, 42, 64, 10), segment(42, 64, 68, 34, 10))
+    c.shape(tick, (20, 26, 76, 72), solid(rgb("ffffff")))
+    save(c, "verified")
 
 
 def main():

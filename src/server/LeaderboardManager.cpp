@@ -124,8 +124,12 @@ void LeaderboardManager::ConstructRow(const nlohmann::json& element, GameObject&
     return;
   }
   GameObject& row = scene().Instantiate(*lbUserPrefab, {0, 0, 0}, 0);
-  if (auto* object = row.GetComponent<LeaderboardObject>())
+  if (auto* object = row.GetComponent<LeaderboardObject>()) {
     object->userId = ReadText(element, "id");
+    // Beyond the four members every server sends: absent, or anything but
+    // true, is an unverified row and never stops the page.
+    object->verified = ReadBoolean(element, "verified").value_or(false);
+  }
   row.SetParent(&container);
   SetChildText(row, "name", ReadText(element, "first_name"));
   SetChildText(row, "score", ReadText(element, "score"));

@@ -46,6 +46,8 @@ void LeaderboardObject::OnFirstFrame() {
   if (GameObject* pic = gameObject().FindChild("pic"))
     userImg = pic->GetComponent<UiImage>();
   GetPicture(userId);
+  if (verifiedMark)
+    verifiedMark->SetActive(verified);
   UiText* rank = LabelOf(rankEffect);
   const std::string rankText = rank ? rank->text : "";
   if (rankBackground)
@@ -74,6 +76,7 @@ void LeaderboardObject::OnDisable() {
 
 void LeaderboardObject::RemapReferences(const CloneMap& map) {
   map.Remap(userImg);
+  map.Remap(verifiedMark);
   map.Remap(rankBackground);
   map.Remap(rowBackground);
   map.Remap(nameEffect);

@@ -25,6 +25,11 @@ class LeaderboardObject final : public ComponentBase<LeaderboardObject> {
  public:
   /// The row's user id, set before its first frame.
   std::string userId;
+  /// The server reached this row's score through a run it replayed and
+  /// verified (the answer's "verified"); set before the first frame.
+  bool verified = false;
+  /// Scene setting: the mark beside the score, shown on verified rows only.
+  GameObject* verifiedMark = nullptr;
   /// The image of the child "pic", found before the first frame.
   UiImage* userImg = nullptr;
   /// Scene settings: the background behind the rank, and its two pictures

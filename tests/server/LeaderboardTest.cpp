@@ -178,6 +178,45 @@ TEST_F(LeaderboardTest, TheOwnLineSitsUnderItsContainerAndTheOwnRowIsHighlighted
   expectLook(*own[0], false);
 }
 
+TEST_F(LeaderboardTest, VerifiedRowsCarryTheMarkAndNothingElseChanges) {
+  // The fifth member is read alone: it never moves, drops or blanks a row,
+  // and only a true value shows the mark.
+  online.server.Answer("getAllScores", R"({"result":[
+      {"id":"a","first_name":"Ann","score":"300","ordering":"1","verified":true},
+      {"id":"b","first_name":"Bo","score":"200","ordering":"2","verified":false},
+      {"id":"c","first_name":"Cy","score":"100","ordering":"3"},
+      {"id":"d","first_name":"Di","score":"90","ordering":"4","verified":"yes"},
+      {"id":"e","first_name":"Ed","score":"80","ordering":"5","verified":{"by":"me"}},
+      {"id":"f","first_name":"Fe","score":"70","ordering":"6","verified":"TRUE"}]})");
+  online.server.Answer("getPersonalScore",
+                       R"({"result":{"id":")" + me +
+                           R"(","first_name":"Me","score":"300","ordering":"1","verified":true}})");
+  Open(6);
+  auto rows = Page();
+  ASSERT_EQ(rows.size(), 6u);
+  const bool marked[] = {true, false, false, false, false, true};
+  const char* scores[] = {"300", "200", "100", "90", "80", "70"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    GameObject* mark = rows[i]->FindChild("verified");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->activeInHierarchy(), marked[i]) << i;
+    EXPECT_EQ(rows[i]->GetComponent<LeaderboardObject>()->verified, marked[i]) << i;
+    EXPECT_EQ(TextOf(*rows[i], "score"), scores[i]) << i;
+  }
+  auto own = LiveChildren(*board->UserScreen);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(own[0]->FindChild("verified")->activeInHierarchy());
+  EXPECT_EQ(own[0]->FindChild("verified")->GetComponent<UiImage>()->sprite, "verified");
+
+  // The template keeps its mark hidden: the next page starts clean.
+  online.server.Answer("getAllScores",
+                       R"({"result":[{"id":"z","first_name":"Zu","score":"1","ordering":"1"}]})");
+  controls->mainMenu();
+  online.Frames(2);
+  Open(1);
+  EXPECT_FALSE(Page()[0]->FindChild("verified")->activeInHierarchy());
+}
+
 TEST_F(LeaderboardTest, AnswersWithoutResultShowNoRowsAndSaySo) {
   online.server.Answer("getAllScores", R"({"error":"nothing"})");
   online.server.Answer("getPersonalScore", R"({})");
