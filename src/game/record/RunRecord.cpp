@@ -1,0 +1,378 @@
+#include "game/record/RunRecord.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/Digest.h"
+
+namespace eggfall {
+
+namespace {
+constexpr char kMagic[4] = {'E', 'G', 'R', 'R'};
+constexpr std::size_t kHeaderSize = 4 + 2 + 4;
+constexpr std::size_t kChecksumSize = 32;
+// A body longer than this is not ours: the longest run's columns stay far
+// below it, and the bound keeps a hostile length from meaning anything.
+constexpr std::uint32_t kMaxBodySize = 16u << 20;
+
+class Writer {
+ public:
+  void Varint(std::uint64_t v) {
+    while (v >= 0x80) {
+      out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+      v >>= 7;
+    }
+    out_.push_back(static_cast<char>(v));
+  }
+  void Signed(std::int64_t v) {
+    Varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+  }
+  void Byte(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  template <class T>
+  void Raw(T v) {
+    // Little-endian on every machine we build for; the test pins the bytes.
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    out_.append(bytes, sizeof(T));
+  }
+  void Bytes(std::string_view s) { out_.append(s); }
+  std::string& str() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view in) : in_(in) {}
+  bool Varint(std::uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (pos_ >= in_.size())
+        return false;
+      const auto b = static_cast<std::uint8_t>(in_[pos_++]);
+      if (shift == 63 && b > 1)
+        return false;
+      v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if (!(b & 0x80))
+        return true;
+    }
+    return false;
+  }
+  bool Signed(std::int64_t& v) {
+    std::uint64_t u = 0;
+    if (!Varint(u))
+      return false;
+    v = static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+    return true;
+  }
+  bool Byte(std::uint8_t& v) {
+    if (pos_ >= in_.size())
+      return false;
+    v = static_cast<std::uint8_t>(in_[pos_++]);
+    return true;
+  }
+  template <class T>
+  bool Raw(T& v) {
+    if (in_.size() - pos_ < sizeof(T))
+      return false;
+    std::memcpy(&v, in_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return true;
+  }
+  bool Bytes(std::size_t n, std::string& out) {
+    if (in_.size() - pos_ < n)
+      return false;
+    out.assign(in_.substr(pos_, n));
+    pos_ += n;
+    return true;
+  }
+  bool atEnd() const { return pos_ == in_.size(); }
+
+ private:
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+bool IsNonce(std::string_view s) {
+  if (s.empty())
+    return true;
+  if (s.size() != 32)
+    return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+      return false;
+  return true;
+}
+
+// One pointer coordinate as a column: its first value, then each change as
+// the frames since the last change and the difference.
+template <class Get>
+void WriteColumn(Writer& w, const std::vector<RunFrame>& frames, Get get) {
+  if (frames.empty()) {
+    w.Signed(0);
+    w.Varint(0);
+    return;
+  }
+  w.Signed(get(frames[0]));
+  std::vector<std::pair<std::size_t, std::int64_t>> changes;
+  for (std::size_t i = 1; i < frames.size(); ++i)
+    if (get(frames[i]) != get(frames[i - 1]))
+      changes.emplace_back(i, static_cast<std::int64_t>(get(frames[i])) - get(frames[i - 1]));
+  w.Varint(changes.size());
+  std::size_t last = 0;
+  for (const auto& [at, delta] : changes) {
+    w.Varint(at - last);
+    w.Signed(delta);
+    last = at;
+  }
+}
+
+template <class Set>
+std::optional<std::string> ReadColumn(Reader& r, std::vector<RunFrame>& frames, const char* name,
+                                      Set set) {
+  std::int64_t value = 0;
+  std::uint64_t changes = 0;
+  if (!r.Signed(value) || !r.Varint(changes))
+    return std::string("truncated in the pointer ") + name + " column";
+  if (changes >= frames.size() && changes > 0)
+    return std::string("more pointer ") + name + " changes than frames";
+  auto inRange = [](std::int64_t v) { return v >= -kMaxPointerSteps && v <= kMaxPointerSteps; };
+  if (!inRange(value))
+    return std::string("pointer ") + name + " out of range";
+  std::size_t at = 0;
+  for (std::uint64_t c = 0; c < changes; ++c) {
+    std::uint64_t gap = 0;
+    std::int64_t delta = 0;
+    if (!r.Varint(gap) || !r.Signed(delta))
+      return std::string("truncated in the pointer ") + name + " column";
+    if (gap == 0 || gap >= frames.size() - at)
+      return std::string("a pointer ") + name + " change lies outside the frames";
+    if (delta < -2 * kMaxPointerSteps || delta > 2 * kMaxPointerSteps || !inRange(value + delta))
+      return std::string("pointer ") + name + " out of range";
+    for (std::size_t i = at; i < at + gap; ++i)
+      set(frames[i], static_cast<std::int32_t>(value));
+    at += gap;
+    value += delta;
+  }
+  for (std::size_t i = at; i < frames.size(); ++i)
+    set(frames[i], static_cast<std::int32_t>(value));
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
+  std::uint64_t u = 0;
+  std::int64_t s = 0;
+  if (!r.Varint(u) || u > 0xFFFFFFFFu)
+    return "truncated or bad seed";
+  out.seed = static_cast<std::uint32_t>(u);
+  if (!r.Varint(u) || u > 64)
+    return "bad nonce length";
+  if (!r.Bytes(static_cast<std::size_t>(u), out.nonce))
+    return "truncated in the nonce";
+  if (!IsNonce(out.nonce))
+    return "the nonce is not 32 lower-case hexadecimal digits";
+  if (!r.Signed(s) || s < INT32_MIN || s > INT32_MAX)
+    return "bad claimed score";
+  out.claimedScore = static_cast<std::int32_t>(s);
+
+  RunStart& st = out.start;
+  std::uint64_t w = 0, h = 0;
+  std::int64_t health = 0, tickets = 0;
+  std::uint64_t frameCount = 0;
+  if (!r.Varint(w) || !r.Varint(h) || !r.Signed(health) || !r.Signed(tickets) || !r.Raw(st.time) ||
+      !r.Raw(st.realtime) || !r.Varint(frameCount) || !r.Raw(st.catcherX) || !r.Raw(st.catcherY))
+    return "truncated in the start conditions";
+  if (w < 1 || w > 16384 || h < 1 || h > 16384)
+    return "screen size out of range";
+  if (health < 1 || health > 1000 || tickets < -1000 || tickets > 1000)
+    return "start health or tickets out of range";
+  auto time = [](double t) { return std::isfinite(t) && t >= 0 && t < 1e9; };
+  auto place = [](float p) { return std::isfinite(p) && std::fabs(p) < 1e6f; };
+  if (!time(st.time) || !time(st.realtime) || frameCount > (1ull << 40) || !place(st.catcherX) ||
+      !place(st.catcherY))
+    return "start clock or catcher out of range";
+  st.screenWidth = static_cast<std::uint16_t>(w);
+  st.screenHeight = static_cast<std::uint16_t>(h);
+  st.maxHealth = static_cast<std::int32_t>(health);
+  st.continueTickets = static_cast<std::int32_t>(tickets);
+  st.frameCount = static_cast<std::int64_t>(frameCount);
+
+  std::uint64_t frames = 0;
+  if (!r.Varint(frames))
+    return "truncated at the frame count";
+  if (frames < 1 || frames > static_cast<std::uint64_t>(kMaxRunFrames))
+    return "frame count " + std::to_string(frames) + " out of range (1 to " +
+           std::to_string(kMaxRunFrames) + ")";
+  out.frames.assign(static_cast<std::size_t>(frames), RunFrame{});
+
+  // Frame times: runs of equal values.
+  std::uint64_t runs = 0;
+  if (!r.Varint(runs) || runs > frames)
+    return "bad frame time runs";
+  std::size_t at = 0;
+  for (std::uint64_t i = 0; i < runs; ++i) {
+    std::uint64_t ticks = 0, length = 0;
+    if (!r.Varint(ticks) || !r.Varint(length))
+      return "truncated in the frame times";
+    if (ticks > static_cast<std::uint64_t>(kMaxFrameTicks))
+      return "a frame time is out of range";
+    if (length == 0 || length > frames - at)
+      return "the frame times do not cover the frames";
+    for (std::size_t f = at; f < at + length; ++f)
+      out.frames[f].ticks = static_cast<std::uint16_t>(ticks);
+    at += static_cast<std::size_t>(length);
+  }
+  if (at != frames)
+    return "the frame times do not cover the frames";
+
+  // Pointer down or up: alternating runs, up first (the first may be empty).
+  if (!r.Varint(runs) || runs > frames + 1)
+    return "bad pointer runs";
+  at = 0;
+  bool down = false;
+  for (std::uint64_t i = 0; i < runs; ++i, down = !down) {
+    std::uint64_t length = 0;
+    if (!r.Varint(length))
+      return "truncated in the pointer runs";
+    if ((length == 0 && i > 0) || length > frames - at)
+      return "the pointer runs do not cover the frames";
+    for (std::size_t f = at; f < at + length; ++f)
+      out.frames[f].down = down;
+    at += static_cast<std::size_t>(length);
+  }
+  if (at != frames)
+    return "the pointer runs do not cover the frames";
+
+  if (auto e = ReadColumn(r, out.frames, "x", [](RunFrame& f, std::int32_t v) { f.x = v; }))
+    return e;
+  if (auto e = ReadColumn(r, out.frames, "y", [](RunFrame& f, std::int32_t v) { f.y = v; }))
+    return e;
+
+  std::uint64_t events = 0;
+  if (!r.Varint(events))
+    return "truncated at the event count";
+  if (events < 1 || events > static_cast<std::uint64_t>(kMaxRunEvents))
+    return "event count out of range";
+  out.events.clear();
+  out.events.reserve(static_cast<std::size_t>(events));
+  std::uint64_t frame = 0;
+  for (std::uint64_t i = 0; i < events; ++i) {
+    std::uint64_t gap = 0;
+    std::uint8_t kind = 0, phase = 0;
+    if (!r.Varint(gap) || !r.Byte(kind) || !r.Byte(phase))
+      return "truncated in the events";
+    if (gap >= frames - frame)
+      return "an event lies outside the frames";
+    frame += gap;
+    if (kind > static_cast<std::uint8_t>(RunEventKind::Continue) || phase > 1)
+      return "an event of unknown kind";
+    const auto k = static_cast<RunEventKind>(kind);
+    const bool opening = k == RunEventKind::Start || k == RunEventKind::HeadStart;
+    if (opening != (i == 0) || (i == 0 && frame != 0))
+      return "the record does not open with its run's start";
+    out.events.push_back({static_cast<std::uint32_t>(frame), k, static_cast<RunEventPhase>(phase)});
+  }
+  if (!r.atEnd())
+    return "unexpected bytes after the events";
+  return std::nullopt;
+}
+}  // namespace
+
+std::string EncodeRunRecord(const RunRecord& record) {
+  Writer body;
+  body.Varint(record.seed);
+  body.Varint(record.nonce.size());
+  body.Bytes(record.nonce);
+  body.Signed(record.claimedScore);
+  const RunStart& st = record.start;
+  body.Varint(st.screenWidth);
+  body.Varint(st.screenHeight);
+  body.Signed(st.maxHealth);
+  body.Signed(st.continueTickets);
+  body.Raw(st.time);
+  body.Raw(st.realtime);
+  body.Varint(static_cast<std::uint64_t>(st.frameCount));
+  body.Raw(st.catcherX);
+  body.Raw(st.catcherY);
+
+  const auto& frames = record.frames;
+  body.Varint(frames.size());
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> runs;
+  for (const RunFrame& f : frames) {
+    if (!runs.empty() && runs.back().first == f.ticks)
+      ++runs.back().second;
+    else
+      runs.emplace_back(f.ticks, 1);
+  }
+  body.Varint(runs.size());
+  for (const auto& [ticks, length] : runs) {
+    body.Varint(ticks);
+    body.Varint(length);
+  }
+  std::vector<std::uint64_t> downRuns{0};
+  bool down = false;
+  for (const RunFrame& f : frames) {
+    if (f.down != down) {
+      downRuns.push_back(0);
+      down = f.down;
+    }
+    ++downRuns.back();
+  }
+  body.Varint(downRuns.size());
+  for (std::uint64_t length : downRuns)
+    body.Varint(length);
+  WriteColumn(body, frames, [](const RunFrame& f) { return f.x; });
+  WriteColumn(body, frames, [](const RunFrame& f) { return f.y; });
+
+  body.Varint(record.events.size());
+  std::uint32_t last = 0;
+  for (const RunEvent& e : record.events) {
+    body.Varint(e.frame - last);
+    body.Byte(static_cast<std::uint8_t>(e.kind));
+    body.Byte(static_cast<std::uint8_t>(e.phase));
+    last = e.frame;
+  }
+
+  Writer out;
+  out.Bytes(std::string_view(kMagic, 4));
+  out.Raw(record.version);
+  out.Raw(static_cast<std::uint32_t>(body.str().size()));
+  out.Bytes(body.str());
+  const auto sum = Sha256(out.str());
+  out.Bytes(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+  return std::move(out.str());
+}
+
+std::optional<std::string> DecodeRunRecord(std::string_view bytes, RunRecord& out) {
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
+    return std::string("not a run record (it does not start with \"EGRR\")");
+  Reader header(bytes.substr(4));
+  std::uint16_t version = 0;
+  std::uint32_t bodySize = 0;
+  if (!header.Raw(version) || !header.Raw(bodySize))
+    return "truncated run record: " + std::to_string(bytes.size()) + " bytes";
+  if (version != RunRecord::kVersion)
+    return "run record of unknown version " + std::to_string(version) + " (this game reads " +
+           std::to_string(RunRecord::kVersion) + ")";
+  if (bodySize > kMaxBodySize)
+    return "run record body of " + std::to_string(bodySize) + " bytes is too large";
+  const std::size_t whole = kHeaderSize + bodySize + kChecksumSize;
+  if (bytes.size() < whole)
+    return "truncated run record: " + std::to_string(bytes.size()) + " of " +
+           std::to_string(whole) + " bytes";
+  if (bytes.size() > whole)
+    return "run record with " + std::to_string(bytes.size() - whole) +
+           " unexpected bytes after its checksum";
+  const auto sum = Sha256(bytes.substr(0, kHeaderSize + bodySize));
+  if (std::memcmp(sum.data(), bytes.data() + kHeaderSize + bodySize, kChecksumSize) != 0)
+    return std::string("run record altered or damaged: its checksum does not match");
+  out = RunRecord{};
+  out.version = version;
+  Reader body(bytes.substr(kHeaderSize, bodySize));
+  if (auto error = ReadBody(body, out))
+    return "bad run record: " + *error;
+  return std::nullopt;
+}
+
+}  // namespace eggfall
