@@ -91,6 +91,16 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       writes_(options_.writeRate, options_.writeBurst) {
   HttpLimits limits = options_.limits;
   limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
+  if (options_.runChecker) {
+    proofs_ = std::make_unique<RunProofs>(storage_, leaderboard_, options_.runChecker,
+                                          options_.proof, log_);
+    limits.postTarget = [](std::string_view target) {
+      std::size_t mark = target.find('?');
+      return mark != std::string_view::npos && target.substr(0, mark) == kServicesScriptPath &&
+             RunRequestKindOf(target.substr(mark + 1)) == RunRequestKind::Upload;
+    };
+    limits.postBodyBytes = kMaxRunBodyBytes;
+  }
   HttpServer::Quick quick;
   if (options_.quickReads) {
     quick = [this](const HttpRequest& request) { return IsQuick(request); };
@@ -149,8 +159,53 @@ std::string GameServer::ClientOf(const HttpRequest& request) const {
   return request.remote;
 }
 
+HttpAnswer GameServer::HandleRun(const HttpRequest& request, RunRequestKind kind) {
+  std::string action(kind == RunRequestKind::Ticket ? kRunTicketAction : kUploadRunAction);
+  auto refuse = [&](int status, const std::string& message) {
+    HttpAnswer answer = ErrorAnswer(status, message);
+    answer.action = action;
+    return answer;
+  };
+  if (kind == RunRequestKind::Upload && request.method != "POST") {
+    HttpAnswer answer = refuse(405, "a run is uploaded with POST");
+    answer.headers.emplace_back("Allow", "POST");
+    return answer;
+  }
+  if (!writes_.Allow(ClientOf(request))) {
+    HttpAnswer answer = refuse(429, "too many requests");
+    answer.headers.emplace_back("Retry-After", "1");
+    return answer;
+  }
+  VerifiedRunRequest verified = VerifyRunRequest(request.query, options_.sharedKey, request.body);
+  if (!verified.accepted()) {
+    return refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
+  }
+  if (kind == RunRequestKind::Ticket) {
+    RunProofs::Ticket ticket = proofs_->IssueTicket(verified.userId);
+    HttpAnswer answer = JsonAnswer(200, Json{{"result",
+                                              {{"nonce", ticket.nonce},
+                                               {"seed", std::to_string(ticket.seed)},
+                                               {"expiresIn", std::to_string(ticket.expiresIn)}}}});
+    answer.action = action;
+    return answer;
+  }
+  RunProofs::UploadAnswer upload = proofs_->Upload(verified.userId, verified.nonce, request.body);
+  if (upload.status != 202) {
+    return refuse(upload.status, upload.error);
+  }
+  HttpAnswer answer = JsonAnswer(
+      202, Json{{"result", {{"run", std::to_string(upload.runId)}, {"status", "queued"}}}});
+  answer.action = action;
+  return answer;
+}
+
 HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
   auto script = FindScript(request.path);
+  if (proofs_ && *script == Script::Services) {
+    if (auto kind = RunRequestKindOf(request.query)) {
+      return HandleRun(request, *kind);
+    }
+  }
   VerifiedRequest verified = VerifyRequest(*script, request.query, options_.sharedKey);
   std::string action = verified.layout != nullptr ? std::string(verified.layout->name) : "";
   auto refuse = [&](int status, const std::string& message) {
@@ -176,11 +231,15 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
     case Action::Login: {
       std::int32_t score = leaderboard_.Login(
           verified.Value(kUserIdKey), verified.Value(kFirstNameKey), verified.Value(kLastNameKey));
+      if (proofs_) {
+        score = proofs_->LoginScore(verified.Value(kUserIdKey), score);
+      }
       return answered(Json{{"result", {{"score", score}}}});
     }
     case Action::UpdateScore: {
       std::int32_t best =
-          leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
+          proofs_ ? proofs_->UpdateScore(verified.Value(kUserIdKey), verified.integers[0])
+                  : leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
       return answered(Json{{"result", {{"score", best}}}});
     }
     case Action::GetAllScores: {
@@ -195,7 +254,8 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
         if (i > 0) {
           body += ',';
         }
-        AppendRankedRowJson(body, rows[i].id, rows[i].firstName, rows[i].score, rows[i].rank);
+        AppendRankedRowJson(body, rows[i].id, rows[i].firstName, rows[i].score, rows[i].rank,
+                            rows[i].verified);
       }
       body += "]}";
       HttpAnswer answer = TextJsonAnswer(std::move(body));
@@ -210,7 +270,7 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
       std::string body;
       body.reserve(112);
       body += "{\"result\":";
-      AppendRankedRowJson(body, row->id, row->firstName, row->score, row->rank);
+      AppendRankedRowJson(body, row->id, row->firstName, row->score, row->rank, row->verified);
       body += '}';
       HttpAnswer answer = TextJsonAnswer(std::move(body));
       answer.action = action;

@@ -9,7 +9,9 @@
 #include "backend/HttpServer.h"
 #include "backend/Leaderboard.h"
 #include "backend/RateLimiter.h"
+#include "backend/RunProofs.h"
 #include "backend/Storage.h"
+#include "server/protocol/RunRequests.h"
 
 namespace eggfall::backend {
 
@@ -33,6 +35,10 @@ struct ServerOptions {
   // I/O threads; with a database over the network every storage call goes to
   // the workers.
   bool quickReads = false;
+  // Reads and replays run records with the game's simulation; without it the
+  // run actions are unknown here, as on a server that predates them.
+  std::shared_ptr<RunChecker> runChecker;
+  ProofOptions proof;
 };
 
 // The game server over HTTP: the two scripts of the game's protocol, plus the
@@ -47,6 +53,10 @@ struct ServerOptions {
 //                      answer shape of the game's profile-picture lookup, so a
 //                      stand-in for the social network can point here.
 //   /healthz           {"status": "ok"} once the server serves
+//
+// With a run checker, the services script also hands out run tickets
+// (getRunTicket) and takes run records (uploadRun, the only POST), which are
+// queued and replayed on a pool of verifying threads (RunProofs).
 class GameServer {
  public:
   GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& log, ServerOptions options);
@@ -58,9 +68,13 @@ class GameServer {
   bool Serve();
   void Stop();
 
+  // The run tickets and verification; nullptr without a run checker.
+  RunProofs* proofs() { return proofs_.get(); }
+
  private:
   HttpAnswer Handle(const HttpRequest& request);
   HttpAnswer HandleScript(const HttpRequest& request);
+  HttpAnswer HandleRun(const HttpRequest& request, RunRequestKind kind);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   std::string ClientOf(const HttpRequest& request) const;
   bool IsQuick(const HttpRequest& request) const;
@@ -70,6 +84,7 @@ class GameServer {
   AccessLog& log_;
   ServerOptions options_;
   RateLimiter writes_;
+  std::unique_ptr<RunProofs> proofs_;
   std::unique_ptr<HttpServer> http_;
 };
 

@@ -222,7 +222,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         limits_(server.limits_),
         socket_(std::move(socket)),
         timer_(socket_.get_executor()),
-        buffer_(limits_.headerBytes + limits_.bodyBytes + 4096),
+        buffer_(limits_.headerBytes + std::max(limits_.bodyBytes, limits_.postBodyBytes) + 4096),
         refusing_(refuse) {
     beast::error_code ignored;
     auto endpoint = socket_.remote_endpoint(ignored);
@@ -312,9 +312,60 @@ class Connection : public std::enable_shared_from_this<Connection> {
     timedOut_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.headerBytes));
-    parser_->body_limit(limits_.bodyBytes);
+    // The larger bound until the header tells which applies (the parser
+    // weighs a Content-Length against it as soon as the header ends).
+    parser_->body_limit(std::max(limits_.bodyBytes, limits_.postBodyBytes));
     started_ = Clock::now();
     ArmTimer(limits_.headerTimeout);
+    http::async_read_header(
+        socket_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  // Whether this request is a POST the server takes (with its larger body).
+  bool IsPostTarget() const {
+    const auto& header = parser_->get();
+    return header.method() == http::verb::post && limits_.postTarget &&
+           limits_.postTarget(std::string_view(header.target().data(), header.target().size()));
+  }
+
+  // The body bound depends on what the header asks for: only a POST target
+  // may send more than a few bytes.
+  void OnHeader(beast::error_code ec) {
+    if (ec || timedOut_ || parser_->is_done()) {
+      OnRead(ec);
+      return;
+    }
+    bool post = IsPostTarget();
+    std::size_t bound = post ? limits_.postBodyBytes : limits_.bodyBytes;
+    auto length = parser_->content_length();
+    if (length && *length > bound) {
+      OnRead(http::error::body_limit);
+      return;
+    }
+    parser_->body_limit(bound);
+    if (!post) {
+      ReadBody();
+      return;
+    }
+    // A client that asks first (curl does past 1 KB) is told to go on.
+    auto expect = parser_->get()[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::async_write(socket_, asio::buffer(kContinue),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                          if (ec) {
+                            self->OnRead(ec);
+                          } else {
+                            self->ReadBody();
+                          }
+                        });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(
         socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
@@ -379,7 +430,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head_ = message.method() == http::verb::head;
     auto acceptEncoding = message[http::field::accept_encoding];
     gzip_ = AcceptsGzip(std::string_view(acceptEncoding.data(), acceptEncoding.size()));
-    if (message.method() != http::verb::get && !head_) {
+    bool post = IsPostTarget();
+    if (message.method() != http::verb::get && !head_ && !post) {
       HttpAnswer answer = ErrorAnswer(405, "method not allowed");
       answer.headers.emplace_back("Allow", "GET, HEAD");
       Send(std::move(answer));
@@ -406,6 +458,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       std::transform(name.begin(), name.end(), name.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       request.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
+    if (post) {
+      request.body = parser_->release().body();
     }
     parser_.reset();
     phase_ = Phase::Handling;

@@ -17,10 +17,15 @@ namespace eggfall::backend {
 // controls is bounded; past a bound the client gets a clear status and, where
 // the stream can no longer be trusted, the connection is closed.
 struct HttpLimits {
-  std::size_t headerBytes = 16 * 1024;              // request line and headers: past it 431
-  std::size_t headerFields = 64;                    // past it 431
-  std::size_t targetBytes = 8 * 1024;               // past it 414
-  std::size_t bodyBytes = 4096;                     // past it 413
+  std::size_t headerBytes = 16 * 1024;  // request line and headers: past it 431
+  std::size_t headerFields = 64;        // past it 431
+  std::size_t targetBytes = 8 * 1024;   // past it 414
+  std::size_t bodyBytes = 4096;         // past it 413
+  // The one kind of request that may be POSTed (a run's record): whether a
+  // target (path and raw query) is one, and how large its body may be (past
+  // it 413). Every other POST gets 405.
+  std::function<bool(std::string_view target)> postTarget;
+  std::size_t postBodyBytes = 64 * 1024;
   std::chrono::milliseconds headerTimeout{10'000};  // a whole request must arrive: past it 408
   std::chrono::milliseconds idleTimeout{60'000};    // a quiet keep-alive connection is closed
   std::chrono::milliseconds writeTimeout{10'000};   // a client that does not read is dropped
@@ -32,12 +37,13 @@ struct HttpLimits {
 };
 
 struct HttpRequest {
-  std::string method;  // GET or HEAD; anything else never reaches the handler
+  std::string method;  // GET or HEAD, or POST for a `postTarget`; nothing else reaches the handler
   std::string target;  // as sent: path and query
   std::string path;    // percent-decoded path, without the query
   std::string query;   // the raw query, without "?"
   std::string remote;  // the peer's address
   std::vector<std::pair<std::string, std::string>> headers;  // names lower case
+  std::string body;                                          // a POST's; empty otherwise
 
   // The first value of header `name` (lower case), or empty.
   std::string_view Header(std::string_view name) const;

@@ -75,7 +75,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 void AppendRankedRowJson(std::string& out, std::string_view id, std::string_view firstName,
-                         std::int32_t score, std::int64_t rank) {
+                         std::int32_t score, std::int64_t rank, bool verified) {
   // Members in the order the tree dumped them (its objects sort by key).
   out += "{\"first_name\":";
   AppendJsonString(out, firstName);
@@ -85,7 +85,7 @@ void AppendRankedRowJson(std::string& out, std::string_view id, std::string_view
   AppendInteger(out, rank);
   out += "\",\"score\":\"";
   AppendInteger(out, score);
-  out += "\"}";
+  out += verified ? "\",\"verified\":true}" : "\",\"verified\":false}";
 }
 
 }  // namespace eggfall::backend

@@ -14,9 +14,12 @@ namespace eggfall::backend {
 // Appends `text` as a quoted JSON string.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// Appends one leaderboard line: {"id":..,"first_name":..,"score":"..","ordering":".."}.
-// The game reads all four as text, so the score and the rank go out as strings.
+// Appends one leaderboard line:
+// {"first_name":..,"id":..,"ordering":"..","score":"..","verified":true|false}.
+// The game reads the first four as text, so the score and the rank go out as
+// strings; "verified" (a JSON boolean) says the shown score was reached by a
+// replayed, non-bot run.
 void AppendRankedRowJson(std::string& out, std::string_view id, std::string_view firstName,
-                         std::int32_t score, std::int64_t rank);
+                         std::int32_t score, std::int64_t rank, bool verified);
 
 }  // namespace eggfall::backend

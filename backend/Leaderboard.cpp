@@ -79,7 +79,9 @@ std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
     if (found == players.end() || found->key.pid != keys[i].pid) {
       continue;  // cannot happen while players are never deleted
     }
-    rows.push_back({std::move(found->id), std::move(found->firstName), keys[i].score, ranks[i]});
+    bool verified = found->verifiedScore >= 0 && found->verifiedScore >= keys[i].score;
+    rows.push_back(
+        {std::move(found->id), std::move(found->firstName), keys[i].score, ranks[i], verified});
   }
   return rows;
 }
@@ -93,7 +95,9 @@ std::optional<RankedRow> Leaderboard::OwnLine(std::string_view id) {
   // The index's view of the player, so this line agrees with the page even
   // while a change from another process is still on its way.
   PlayerKey key = index_.Find(player->key.pid).value_or(player->key);
-  return RankedRow{player->id, player->firstName, key.score, index_.CountAbove(key.score) + 1};
+  bool verified = player->verifiedScore >= 0 && player->verifiedScore >= key.score;
+  return RankedRow{player->id, player->firstName, key.score, index_.CountAbove(key.score) + 1,
+                   verified};
 }
 
 std::size_t Leaderboard::PlayerCount() const {

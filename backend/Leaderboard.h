@@ -18,6 +18,7 @@ struct RankedRow {
   std::string firstName;
   std::int32_t score = 0;
   std::int64_t rank = 0;  // competition rank: tied scores share it (1, 2, 2, 4)
+  bool verified = false;  // the shown score was reached by a verified, non-bot run
 };
 
 // Players, scores and ranks: writes go to the storage first and then into the

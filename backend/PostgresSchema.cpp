@@ -69,6 +69,41 @@ DROP TABLE notification_reports;
 ALTER TABLE notification_report_rows RENAME TO notification_reports;
 CREATE INDEX notification_reports_by_time ON notification_reports (received_at_ms, seq);
 )sql",
+    R"sql(
+ALTER TABLE players ADD COLUMN verified_score INTEGER NOT NULL DEFAULT -1;
+CREATE TABLE proof_secrets (name TEXT PRIMARY KEY, value BYTEA NOT NULL);
+CREATE TABLE run_tickets (
+  nonce TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  seed BIGINT NOT NULL,
+  issued_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL,
+  used_at_ms BIGINT
+);
+CREATE INDEX run_tickets_by_expiry ON run_tickets (expires_at_ms);
+CREATE TABLE runs (
+  id BIGSERIAL PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  nonce TEXT NOT NULL UNIQUE,
+  seed BIGINT NOT NULL,
+  claimed_score INTEGER NOT NULL,
+  record BYTEA NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('queued', 'verified', 'failed', 'bot')),
+  verified_score INTEGER,
+  digest TEXT NOT NULL DEFAULT '',
+  error TEXT NOT NULL DEFAULT '',
+  frames BIGINT NOT NULL DEFAULT 0,
+  uploaded_at_ms BIGINT NOT NULL,
+  verified_at_ms BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX runs_queued ON runs (id) WHERE status = 'queued';
+CREATE INDEX runs_failed ON runs (id) WHERE status = 'failed';
+CREATE TABLE unverified_scores (
+  user_id TEXT PRIMARY KEY,
+  score INTEGER NOT NULL,
+  updated_at_ms BIGINT NOT NULL
+);
+)sql",
 };
 
 }  // namespace

@@ -9,9 +9,10 @@ namespace {
 // statement, so the notification is delivered exactly when the change commits.
 const std::pair<const char*, const char*> kStatements[] = {
     {"find",
-     "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE id = $1"},
+     "SELECT pid, score, reached_seq, id, first_name, last_name, verified_score FROM players "
+     "WHERE id = $1"},
     {"by_pids",
-     "SELECT pid, score, reached_seq, id, first_name, last_name FROM players "
+     "SELECT pid, score, reached_seq, id, first_name, last_name, verified_score FROM players "
      "WHERE pid = ANY($1::bigint[])"},
     {"rename",
      "UPDATE players SET first_name = $2, last_name = $3, updated_at = now() WHERE id = $1 "
@@ -66,6 +67,7 @@ void PreparePostgresStatements(pqxx::connection& connection) {
   for (const auto& [name, sql] : kStatements) {
     connection.prepare(name, sql);
   }
+  PreparePostgresRunStatements(connection);
 }
 
 }  // namespace eggfall::backend

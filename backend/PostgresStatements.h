@@ -8,4 +8,8 @@ namespace eggfall::backend {
 // Values are always bound parameters, never part of the text.
 void PreparePostgresStatements(pqxx::connection& connection);
 
+// The statements of run tickets and proven runs (PostgresRuns.cpp); called by
+// PreparePostgresStatements.
+void PreparePostgresRunStatements(pqxx::connection& connection);
+
 }  // namespace eggfall::backend

@@ -55,6 +55,15 @@ class PostgresStorage : public Storage {
   bool RemoveNotification(std::int32_t id) override;
   void AddReport(const Report& report) override;
   std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) override;
+
+  std::string ProofSecret() override;
+  void AddRunTicket(const RunTicketRow& ticket) override;
+  RunUploadResult StoreRun(const NewRun& run, std::int64_t nowMs) override;
+  bool VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) override;
+  std::vector<StoredRun> Runs(bool failedOnly, std::size_t limit) override;
+  std::int64_t DropExpiredTickets(std::int64_t beforeMs) override;
+  std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) override;
+  std::int32_t UnverifiedScore(std::string_view id) override;
   void WatchOtherWriters(std::function<void(const PlayerKey&)> changed,
                          std::function<void()> lost) override;
 

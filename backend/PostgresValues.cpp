@@ -10,7 +10,8 @@ PlayerKey KeyOf(const pqxx::row& row) {
 }
 
 Player PlayerOf(const pqxx::row& row) {
-  return {KeyOf(row), row[3].as<std::string>(), row[4].as<std::string>(), row[5].as<std::string>()};
+  return {KeyOf(row), row[3].as<std::string>(), row[4].as<std::string>(), row[5].as<std::string>(),
+          row[6].as<std::int32_t>()};
 }
 
 std::string TextArray(const std::vector<std::string_view>& texts) {

@@ -13,7 +13,8 @@ namespace eggfall::backend {
 // A player key from a row whose first columns are pid, score, reached_seq.
 PlayerKey KeyOf(const pqxx::row& row);
 
-// A player from a row of pid, score, reached_seq, id, first_name, last_name.
+// A player from a row of pid, score, reached_seq, id, first_name, last_name,
+// verified_score.
 Player PlayerOf(const pqxx::row& row);
 
 // A PostgreSQL array literal of texts, sent as one bound parameter: every

@@ -73,6 +73,11 @@ class SqliteStorage::Connection {
                               static_cast<int>(text.size()), SQLITE_TRANSIENT));
       return *this;
     }
+    Statement& BindBlob(int index, std::string_view bytes) {
+      Check(sqlite3_bind_blob(statement_, index, bytes.empty() ? "" : bytes.data(),
+                              static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+      return *this;
+    }
     Statement& Bind(int index, std::int64_t value) {
       Check(sqlite3_bind_int64(statement_, index, value));
       return *this;
@@ -89,6 +94,13 @@ class SqliteStorage::Connection {
       throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(connection_.db_));
     }
     std::int64_t Integer(int column) { return sqlite3_column_int64(statement_, column); }
+    bool IsNull(int column) { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    std::string Blob(int column) {
+      const void* bytes = sqlite3_column_blob(statement_, column);
+      return bytes ? std::string(static_cast<const char*>(bytes),
+                                 sqlite3_column_bytes(statement_, column))
+                   : std::string();
+    }
     std::string Text(int column) {
       const unsigned char* text = sqlite3_column_text(statement_, column);
       return text ? std::string(reinterpret_cast<const char*>(text),

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kBeginRead = "BEGIN";
 constexpr const char* kEndRead = "COMMIT";
 constexpr const char* kPlayerByPid =
-    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE pid = ?1";
+    "SELECT pid, score, reached_seq, id, first_name, last_name, verified_score FROM players "
+    "WHERE pid = ?1";
 constexpr const char* kRanked = "SELECT pid, score, reached_seq FROM players";
 
 }  // namespace

@@ -30,6 +30,7 @@ std::optional<Player> ReadPlayer(SqliteStorage::Connection::Statement& statement
   player.id = statement.Text(3);
   player.firstName = statement.Text(4);
   player.lastName = statement.Text(5);
+  player.verifiedScore = static_cast<std::int32_t>(statement.Integer(6));
   return player;
 }
 

@@ -16,10 +16,11 @@ std::int64_t NowMs();
 
 // Selects one player by id (?1), in the columns ReadPlayer reads.
 inline constexpr const char* kFindPlayer =
-    "SELECT pid, score, reached_seq, id, first_name, last_name FROM players WHERE id = ?1";
+    "SELECT pid, score, reached_seq, id, first_name, last_name, verified_score FROM players "
+    "WHERE id = ?1";
 
 // The next row of a statement selecting pid, score, reached_seq, id,
-// first_name, last_name; nothing when there is none.
+// first_name, last_name, verified_score; nothing when there is none.
 std::optional<Player> ReadPlayer(SqliteStorage::Connection::Statement& statement);
 
 // Takes the next reached_seq value; inside the caller's write transaction.

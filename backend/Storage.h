@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/Runs.h"
 #include "server/protocol/TimeUnit.h"
 
 namespace eggfall::backend {
@@ -34,6 +35,8 @@ struct Player {
   std::string id;
   std::string firstName;
   std::string lastName;
+  // The best score of the player's verified, non-bot runs; -1 when none.
+  std::int32_t verifiedScore = -1;
 };
 
 // The result of a write that may have moved a player on the leaderboard.
@@ -117,6 +120,30 @@ class Storage {
   // The `limit` rows reported most recently, least recent first; all kinds
   // when `kind` is empty.
   virtual std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) = 0;
+
+  // The server's own secret for binding a ticket's seed to its nonce:
+  // made from random bytes on first use and kept in the database, so every
+  // server process on it hands out seeds the same way. Never the shared key.
+  virtual std::string ProofSecret() = 0;
+  virtual void AddRunTicket(const RunTicketRow& ticket) = 0;
+  // Takes the run's ticket (marks it used) and queues the run, in one
+  // transaction; refuses with the ticket's problem and changes nothing.
+  virtual RunUploadResult StoreRun(const NewRun& run, std::int64_t nowMs) = 0;
+  // Claims the oldest queued run that no other worker holds, hands it to
+  // `verify` while holding it, and stores the outcome: the run's status and,
+  // for a verified run, the player's verified best. A worker that dies while
+  // holding a run leaves it queued. False when no run was waiting.
+  virtual bool VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) = 0;
+  // The `limit` most recent runs, newest first; failed ones only when asked.
+  virtual std::vector<StoredRun> Runs(bool failedOnly, std::size_t limit) = 0;
+  // Deletes tickets that expired before `beforeMs`; returns how many.
+  virtual std::int64_t DropExpiredTickets(std::int64_t beforeMs) = 0;
+  // Keeps the better of the stored and the given unproven score of a player
+  // (the scores of plain uploads while only proven scores reach the board);
+  // returns it.
+  virtual std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) = 0;
+  // The player's best unproven score; 0 when none.
+  virtual std::int32_t UnverifiedScore(std::string_view id) = 0;
 
   // Asks to hear about leaderboard changes made by other server processes on
   // the same database. `changed` may be called from another thread, late,

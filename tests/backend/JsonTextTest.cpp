@@ -48,16 +48,18 @@ TEST(JsonText, RankedRowHasTheTreeLayout) {
     std::string id, name;
     std::int32_t score;
     std::int64_t rank;
+    bool verified;
   };
-  for (const Case& c : std::vector<Case>{{"ann", "Ann", 120, 1},
-                                         {"", "", 0, 1},
-                                         {"q\"id", "tab\tname", 2147483647, 9000000000}}) {
+  for (const Case& c : std::vector<Case>{{"ann", "Ann", 120, 1, true},
+                                         {"", "", 0, 1, false},
+                                         {"q\"id", "tab\tname", 2147483647, 9000000000, true}}) {
     std::string out;
-    AppendRankedRowJson(out, c.id, c.name, c.score, c.rank);
+    AppendRankedRowJson(out, c.id, c.name, c.score, c.rank, c.verified);
     EXPECT_EQ(out, TreeDump(Json{{"id", c.id},
                                  {"first_name", c.name},
                                  {"score", std::to_string(c.score)},
-                                 {"ordering", std::to_string(c.rank)}}));
+                                 {"ordering", std::to_string(c.rank)},
+                                 {"verified", c.verified}}));
   }
 }
 

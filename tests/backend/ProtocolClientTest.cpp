@@ -35,19 +35,28 @@ TEST_P(ProtocolClient, GuestSessionFromLoginToReports) {
             (Json{{"result", {{"score", 57}}}}));
 
   Json page = GetJson(GetAllScoresRequest(kTestKey, 0, 10));
-  EXPECT_EQ(
-      page,
-      (Json{{"result",
-             {{{"id", "ann-1"}, {"first_name", "Ann & Bo"}, {"score", "120"}, {"ordering", "1"}},
-              {{"id", guest}, {"first_name", "Guest"}, {"score", "57"}, {"ordering", "2"}}}}}));
+  EXPECT_EQ(page, (Json{{"result",
+                         {{{"id", "ann-1"},
+                           {"first_name", "Ann & Bo"},
+                           {"score", "120"},
+                           {"ordering", "1"},
+                           {"verified", false}},
+                          {{"id", guest},
+                           {"first_name", "Guest"},
+                           {"score", "57"},
+                           {"ordering", "2"},
+                           {"verified", false}}}}}));
   auto rows = ReadLeaderboardPage(page.dump());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].id, guest);
 
   Json own = GetJson(GetPersonalScoreRequest(kTestKey, guest));
-  EXPECT_EQ(own,
-            (Json{{"result",
-                   {{"id", guest}, {"first_name", "Guest"}, {"score", "57"}, {"ordering", "2"}}}}));
+  EXPECT_EQ(own, (Json{{"result",
+                        {{"id", guest},
+                         {"first_name", "Guest"},
+                         {"score", "57"},
+                         {"ordering", "2"},
+                         {"verified", false}}}}));
 
   Notification welcome{7, "Eggs wait",  "Come back",  "Yumurtalar", "Geri gel", TimeUnit::HOURS,
                        2, "icon_small", "icon_large", false};
@@ -165,7 +174,8 @@ TEST_P(ProtocolClient, TrickyNamesKeepTheAnswerLayout) {
     expectedRows.push_back({{"id", c.id},
                             {"first_name", c.firstName},
                             {"score", std::to_string(score)},
-                            {"ordering", std::to_string(expectedRows.size() + 1)}});
+                            {"ordering", std::to_string(expectedRows.size() + 1)},
+                            {"verified", false}});
     --score;
   }
   auto dump = [](const Json& tree) {
@@ -175,7 +185,8 @@ TEST_P(ProtocolClient, TrickyNamesKeepTheAnswerLayout) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body, dump(Json{{"result", expectedRows}}));
   const std::string first =
-      R"({"result":[{"first_name":"Al \"Eggs\" O'Neil","id":"quote","ordering":"1","score":"1000"},)";
+      R"({"result":[{"first_name":"Al \"Eggs\" O'Neil","id":"quote","ordering":"1","score":"1000",)"
+      R"("verified":false},)";
   EXPECT_EQ(page->body.substr(0, first.size()), first);
   EXPECT_NE(page->body.find(R"("first_name":"tab\there\nnl\rcr\b\f\u0001\u001fz)"
                             "\x7f\""),

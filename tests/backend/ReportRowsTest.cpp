@@ -91,12 +91,23 @@ void ExpectFolded(Storage& storage) {
   EXPECT_EQ(storage.Reports(ReportKind::Sent, 1).at(0).count, 4);
 }
 
+// What the later schema steps added, so a fresh database goes back to the
+// first step's shape.
+constexpr const char* kLaterSteps = R"sql(
+DROP TABLE runs;
+DROP TABLE run_tickets;
+DROP TABLE proof_secrets;
+DROP TABLE unverified_scores;
+ALTER TABLE players DROP COLUMN verified_score;
+)sql";
+
 TEST(ReportRowsMigration, SqliteFoldsOneRowPerReport) {
   TempFolder folder;
   const std::string path = folder.path() + "/old.sqlite";
   { SqliteStorage fresh(path); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, kLaterSteps, nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, kOldReports, nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
@@ -115,6 +126,7 @@ TEST(ReportRowsMigration, PostgresFoldsOneRowPerReport) {
   {
     pqxx::connection connection(database);
     pqxx::work downgrade(connection);
+    downgrade.exec(kLaterSteps);
     downgrade.exec(kOldReports);
     downgrade.exec("UPDATE eggfall_schema SET version = 1");
     downgrade.commit();

@@ -38,6 +38,8 @@ class TestServer {
 
   Storage& storage() { return *storage_; }
   Leaderboard& leaderboard() { return leaderboard_; }
+  // The run tickets and verification, when the options name a run checker.
+  RunProofs* proofs() { return server_->proofs(); }
   int port() const { return port_; }
   // Everything the access log has written so far.
   std::string LogText();

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "ServerTestBase.h"
+#include "backend/RunChecker.h"
+#include "server/protocol/RequestBuilder.h"
+#include "server/protocol/RunRequests.h"
+
+namespace eggfall::backend::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// Stands in for the game's simulation where a test needs outcomes a real
+// record cannot give on demand: "toy:<seed>:<nonce>:<claimed>:<replayed>:<bot>".
+class ToyChecker : public RunChecker {
+ public:
+  std::optional<std::string> ReadHeader(std::string_view bytes, RecordHeader& out) override {
+    Toy toy;
+    if (!Parse(bytes, toy)) {
+      return "not a toy record";
+    }
+    out = {toy.seed, toy.nonce, toy.claimed};
+    return std::nullopt;
+  }
+  ReplayVerdict Replay(std::string_view bytes) override {
+    Toy toy;
+    if (!Parse(bytes, toy)) {
+      return {false, "not a toy record"};
+    }
+    return {true, "", toy.replayed, "digest-" + std::to_string(toy.replayed), toy.bot, 600};
+  }
+
+  static std::string Make(std::uint32_t seed, const std::string& nonce, std::int32_t claimed,
+                          std::int32_t replayed, bool bot = false) {
+    return "toy:" + std::to_string(seed) + ":" + nonce + ":" + std::to_string(claimed) + ":" +
+           std::to_string(replayed) + ":" + (bot ? "1" : "0");
+  }
+
+ private:
+  struct Toy {
+    std::uint32_t seed = 0;
+    std::string nonce;
+    std::int32_t claimed = 0, replayed = 0;
+    bool bot = false;
+  };
+  static bool Parse(std::string_view bytes, Toy& toy) {
+    if (!bytes.starts_with("toy:")) {
+      return false;
+    }
+    bytes.remove_prefix(4);
+    std::vector<std::string_view> parts;
+    while (true) {
+      std::size_t colon = bytes.find(':');
+      parts.push_back(bytes.substr(0, colon));
+      if (colon == std::string_view::npos) {
+        break;
+      }
+      bytes.remove_prefix(colon + 1);
+    }
+    if (parts.size() != 5) {
+      return false;
+    }
+    auto number = [](std::string_view text, auto& value) {
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      return error == std::errc() && end == text.data() + text.size();
+    };
+    toy.nonce = std::string(parts[1]);
+    toy.bot = parts[4] == "1";
+    return number(parts[0], toy.seed) && number(parts[2], toy.claimed) &&
+           number(parts[3], toy.replayed);
+  }
+};
+
+class RunProofsTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void Start(bool requireProof, double writeRate = 0) {
+    std::string skip;
+    auto storage = GetParam().open(&skip);
+    ASSERT_TRUE(storage) << skip;
+    ServerOptions options;
+    options.runChecker = std::make_shared<ToyChecker>();
+    options.proof.requireProof = requireProof;
+    options.proof.startWorkers = false;  // each test drives verification itself
+    if (writeRate > 0) {
+      options.writeRate = writeRate;
+      options.writeBurst = 3;
+    }
+    server = std::make_unique<TestServer>(std::move(storage), options);
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+  }
+
+  RunProofs& proofs() { return *server->proofs(); }
+
+  struct Ticket {
+    std::string nonce;
+    std::uint32_t seed = 0;
+  };
+  Ticket TakeTicket(const std::string& user) {
+    auto result = client->Get(RunTicketRequest(kTestKey, user).c_str());
+    EXPECT_TRUE(result);
+    if (!result) {
+      return {};
+    }
+    EXPECT_EQ(result->status, 200) << result->body;
+    auto answer = ReadRunTicketAnswer(result->body);
+    EXPECT_TRUE(answer) << result->body;
+    return answer ? Ticket{answer->nonce, answer->seed} : Ticket{};
+  }
+
+  // POSTs `body` as the run of `nonce`; the status and the JSON body.
+  std::pair<int, Json> Upload(const std::string& user, const std::string& nonce,
+                              const std::string& body, const std::string& signedBody = "") {
+    std::string target =
+        UploadRunRequest(kTestKey, user, nonce, signedBody.empty() ? body : signedBody);
+    auto result = client->Post(target.c_str(), body, "application/octet-stream");
+    if (!result) {
+      ADD_FAILURE() << "no answer";
+      return {0, nullptr};
+    }
+    return {result->status, Json::parse(result->body, nullptr, false)};
+  }
+
+  Json Get(const std::string& target) {
+    auto result = client->Get(target.c_str());
+    return result ? Json::parse(result->body, nullptr, false) : Json();
+  }
+
+  Json Row(const std::string& user) {
+    return Get(GetPersonalScoreRequest(kTestKey, user))["result"];
+  }
+
+  void VerifyAll() {
+    while (proofs().VerifyOne()) {
+    }
+  }
+
+  StoredRun Only(const std::vector<StoredRun>& runs, std::int64_t id) {
+    for (const StoredRun& run : runs) {
+      if (run.id == id) {
+        return run;
+      }
+    }
+    ADD_FAILURE() << "no run " << id;
+    return {};
+  }
+
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<httplib::Client> client;
+};
+
+TEST_P(RunProofsTest, TicketsAreFreshAndBoundToTheirUserByTheServersSecret) {
+  Start(false);
+  Ticket a = TakeTicket("ann");
+  Ticket b = TakeTicket("ann");
+  EXPECT_TRUE(IsRunNonce(a.nonce));
+  EXPECT_NE(a.nonce, b.nonce);
+  std::string secret = server->storage().ProofSecret();
+  EXPECT_EQ(secret.size(), 32u);
+  EXPECT_EQ(a.seed, RunProofs::SeedOf(secret, a.nonce, "ann"));
+  EXPECT_NE(RunProofs::SeedOf(secret, a.nonce, "ann"), RunProofs::SeedOf(secret, a.nonce, "bob"));
+  // Never the shared key.
+  EXPECT_NE(a.seed, RunProofs::SeedOf(kTestKey, a.nonce, "ann"));
+  // A wrong signature gets no ticket.
+  auto forged = client->Get(RunTicketRequest("not-the-key", "ann").c_str());
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->status, 403);
+}
+
+TEST_P(RunProofsTest, AnUploadIsQueuedOnceAndOnlyOnItsTicketsSeed) {
+  Start(false);
+  Ticket ticket = TakeTicket("ann");
+  auto [status, body] =
+      Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5));
+  EXPECT_EQ(status, 202) << body;
+  EXPECT_EQ(body["result"]["status"], "queued");
+  std::string run = body["result"]["run"];
+
+  struct Case {
+    const char* what;
+    std::string user, nonce, record;
+    int status;
+  };
+  Ticket other = TakeTicket("ann");
+  Ticket bobs = TakeTicket("bob");
+  const std::string unknown(32, 'a');
+  const Case cases[] = {
+      {"the same ticket again", "ann", ticket.nonce,
+       ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5), 409},
+      {"a seed of the player's choosing", "ann", other.nonce,
+       ToyChecker::Make(other.seed + 1, other.nonce, 5, 5), 400},
+      {"a record of another ticket", "ann", other.nonce,
+       ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5), 400},
+      {"a ticket nobody was given", "ann", unknown, ToyChecker::Make(1, unknown, 5, 5), 404},
+      {"another player's ticket", "ann", bobs.nonce, ToyChecker::Make(bobs.seed, bobs.nonce, 5, 5),
+       404},
+      {"not a record", "ann", other.nonce, "garbage \x01\x02", 400},
+  };
+  for (const Case& c : cases) {
+    auto [refused, error] = Upload(c.user, c.nonce, c.record);
+    EXPECT_EQ(refused, c.status) << c.what << ": " << error;
+    EXPECT_TRUE(error["error"].is_string()) << c.what;
+  }
+  // The refusals took no ticket: the right record still goes in.
+  EXPECT_EQ(Upload("ann", other.nonce, ToyChecker::Make(other.seed, other.nonce, 5, 5)).first, 202);
+
+  RunTicketRow expired{std::string(32, 'e'), "ann", 7, 1000, 2000};
+  server->storage().AddRunTicket(expired);
+  EXPECT_EQ(Upload("ann", expired.nonce, ToyChecker::Make(7, expired.nonce, 5, 5)).first, 410);
+
+  auto runs = server->storage().Runs(false, 10);
+  ASSERT_EQ(runs.size(), 2u);
+  StoredRun first = Only(runs, std::stoll(run));
+  EXPECT_EQ(first.status, RunStatus::Queued);
+  EXPECT_EQ(first.userId, "ann");
+  EXPECT_EQ(first.seed, ticket.seed);
+  EXPECT_EQ(first.claimedScore, 5);
+}
+
+TEST_P(RunProofsTest, HostileRequestsGetClearStatuses) {
+  Start(false);
+  Ticket ticket = TakeTicket("ann");
+  std::string record = ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5);
+  std::string target = UploadRunRequest(kTestKey, "ann", ticket.nonce, record);
+
+  auto get = client->Get(target.c_str());
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(get->get_header_value("Allow"), "POST");
+
+  auto postOther = client->Post(UpdateScoreRequest(kTestKey, "ann", 5).c_str(), "x", "text/plain");
+  ASSERT_TRUE(postOther);
+  EXPECT_EQ(postOther->status, 405);
+  EXPECT_EQ(postOther->get_header_value("Allow"), "GET, HEAD");
+
+  auto postTicket = client->Post(RunTicketRequest(kTestKey, "ann").c_str(), "", "text/plain");
+  ASSERT_TRUE(postTicket);
+  EXPECT_EQ(postTicket->status, 405);
+
+  std::string huge(kMaxRunBodyBytes + 1, 'x');
+  auto tooLarge = client->Post(UploadRunRequest(kTestKey, "ann", ticket.nonce, huge).c_str(), huge,
+                               "application/octet-stream");
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge->status, 413);
+  client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+
+  EXPECT_EQ(Upload("ann", ticket.nonce, record.substr(0, record.size() - 3), record).first, 403)
+      << "truncated after signing";
+  EXPECT_EQ(Upload("ann", ticket.nonce, record.substr(0, 10)).first, 400) << "truncated record";
+  EXPECT_EQ(Upload("ann", ticket.nonce, "").first, 400) << "no body";
+  std::string garbage(4096, '\xff');
+  EXPECT_EQ(Upload("ann", ticket.nonce, garbage).first, 400) << "garbage";
+  // A record of the largest size is read, refused for what it is, not its size.
+  std::string largest(kMaxRunBodyBytes, 'y');
+  EXPECT_EQ(Upload("ann", ticket.nonce, largest).first, 400);
+  // None of it took the ticket.
+  EXPECT_EQ(Upload("ann", ticket.nonce, record).first, 202);
+}
+
+TEST_P(RunProofsTest, TicketsAndUploadsShareTheWriteLimit) {
+  Start(false, 0.001);
+  int limited = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto result = client->Get(RunTicketRequest(kTestKey, "ann").c_str());
+    ASSERT_TRUE(result);
+    limited += result->status == 429;
+  }
+  EXPECT_EQ(limited, 2);
+}
+
+TEST_P(RunProofsTest, WithProofRequiredOnlyVerifiedHumanRunsReachTheBoard) {
+  Start(true);
+  Get(LoginRequest(kTestKey, "ann", "Ann", ""));
+  // A forged plain upload answers as before but does not touch the board.
+  EXPECT_EQ(Get(UpdateScoreRequest(kTestKey, "ann", 2147483647))["result"]["score"], 2147483647);
+  EXPECT_EQ(Row("ann")["score"], "0");
+  EXPECT_EQ(Row("ann")["verified"], false);
+  // The login answer keeps the player's own best.
+  EXPECT_EQ(Get(LoginRequest(kTestKey, "ann", "Ann", ""))["result"]["score"], 2147483647);
+
+  Ticket played = TakeTicket("ann");
+  Ticket bot = TakeTicket("ann");
+  Ticket lying = TakeTicket("ann");
+  auto [status, queued] =
+      Upload("ann", played.nonce, ToyChecker::Make(played.seed, played.nonce, 300, 300));
+  ASSERT_EQ(status, 202);
+  Upload("ann", bot.nonce, ToyChecker::Make(bot.seed, bot.nonce, 900, 900, true));
+  Upload("ann", lying.nonce, ToyChecker::Make(lying.seed, lying.nonce, 5000, 40));
+  // The answer came before any verification.
+  EXPECT_EQ(server->storage().Runs(false, 10).at(0).status, RunStatus::Queued);
+  EXPECT_EQ(Row("ann")["score"], "0");
+
+  VerifyAll();
+  auto runs = server->storage().Runs(false, 10);
+  ASSERT_EQ(runs.size(), 3u);
+  std::int64_t first = std::stoll(queued["result"]["run"].get<std::string>());
+  EXPECT_EQ(Only(runs, first).status, RunStatus::Verified);
+  EXPECT_EQ(Only(runs, first).verifiedScore, 300);
+  EXPECT_EQ(Only(runs, first).digest, "digest-300");
+  EXPECT_EQ(Only(runs, first + 1).status, RunStatus::Bot);
+  EXPECT_EQ(Only(runs, first + 2).status, RunStatus::Failed);
+  EXPECT_EQ(Only(runs, first + 2).error, "claimed 5000, the replay reached 40");
+  auto failed = server->storage().Runs(true, 10);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].id, first + 2);
+
+  Json row = Row("ann");
+  EXPECT_EQ(row["score"], "300");
+  EXPECT_EQ(row["verified"], true);
+  Json page = Get(GetAllScoresRequest(kTestKey, 0, 10));
+  ASSERT_EQ(page["result"].size(), 1u);
+  EXPECT_EQ(page["result"][0]["score"], "300");
+  EXPECT_EQ(page["result"][0]["verified"], true);
+  EXPECT_FALSE(proofs().VerifyOne());
+}
+
+TEST_P(RunProofsTest, WithoutProofRequiredTheBoardIsAsBeforeAndGainsTheMark) {
+  Start(false);
+  Get(LoginRequest(kTestKey, "ann", "Ann", ""));
+  Get(LoginRequest(kTestKey, "bob", "Bob", ""));
+  EXPECT_EQ(Get(UpdateScoreRequest(kTestKey, "ann", 300))["result"]["score"], 300);
+  EXPECT_EQ(Get(UpdateScoreRequest(kTestKey, "bob", 500))["result"]["score"], 500);
+  Ticket ticket = TakeTicket("ann");
+  Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, 300, 300));
+  Ticket bobs = TakeTicket("bob");
+  Upload("bob", bobs.nonce, ToyChecker::Make(bobs.seed, bobs.nonce, 500, 500, true));
+  VerifyAll();
+  Json page = Get(GetAllScoresRequest(kTestKey, 0, 10));
+  ASSERT_EQ(page["result"].size(), 2u);
+  EXPECT_EQ(page["result"][0]["id"], "bob");
+  EXPECT_EQ(page["result"][0]["verified"], false) << "a bot run earns no mark";
+  EXPECT_EQ(page["result"][1]["id"], "ann");
+  EXPECT_EQ(page["result"][1]["verified"], true);
+  // A better plain score shows, without the mark.
+  Get(UpdateScoreRequest(kTestKey, "ann", 301));
+  EXPECT_EQ(Row("ann")["score"], "301");
+  EXPECT_EQ(Row("ann")["verified"], false);
+}
+
+TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
+  Start(false);
+  const int kRuns = 24;
+  for (int i = 0; i < kRuns; ++i) {
+    Ticket ticket = TakeTicket("ann");
+    ASSERT_EQ(Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, i, i)).first,
+              202);
+  }
+  // SQLite has one verifying thread per file; PostgreSQL hands each of many
+  // a different run (from however many processes).
+  const int workers = GetParam().name == "Sqlite" ? 1 : 4;
+  std::mutex mutex;
+  std::multiset<std::int64_t> replayed;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([&] {
+      while (server->storage().VerifyNextRun([&](const QueuedRun& run) {
+        {
+          std::lock_guard lock(mutex);
+          replayed.insert(run.id);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        RunOutcome outcome;
+        outcome.status = RunStatus::Verified;
+        outcome.verifiedScore = run.claimedScore;
+        return outcome;
+      })) {
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(replayed.size(), static_cast<std::size_t>(kRuns));
+  EXPECT_EQ(std::set<std::int64_t>(replayed.begin(), replayed.end()).size(),
+            static_cast<std::size_t>(kRuns));
+  for (const StoredRun& run : server->storage().Runs(false, 100)) {
+    EXPECT_EQ(run.status, RunStatus::Verified);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunProofsTest,
+                         ::testing::Values(SqliteEngine(), PostgresEngine()), EngineName);
+
+}  // namespace
+}  // namespace eggfall::backend::testing
