@@ -9,6 +9,7 @@
 #include "backend/CommandLineOptions.h"
 #include "backend/NotificationsCommand.h"
 #include "backend/ReportsCommand.h"
+#include "backend/RunsCommand.h"
 #include "backend/ServeCommand.h"
 
 #ifndef EGGFALL_VERSION
@@ -82,6 +83,12 @@ const std::vector<CommandDef>& Commands() {
         kDatabaseFile,
         {"--kind", Kind::Value, "sent or clicked"},
         {"--limit", Kind::Value, "most rows (default 100)"}}},
+      {{"runs", "list"},
+       "List uploaded runs and their verification",
+       {kDatabase,
+        kDatabaseFile,
+        {"--failed", Kind::Flag, "only the runs whose verification failed"},
+        {"--limit", Kind::Value, "most rows (default 100)"}}},
   };
   return commands;
 }
@@ -127,6 +134,7 @@ Usage:
   eggfall-server notifications list --database DB
   eggfall-server notifications remove --database DB --id N
   eggfall-server reports list --database DB [--kind sent|clicked] [--limit N]
+  eggfall-server runs list --database DB [--failed] [--limit N]
   eggfall-server --help | -h        this text; COMMAND --help for one command's options
   eggfall-server --version
 
@@ -163,6 +171,11 @@ serve options:
 The server prints "eggfall-server listening on http://HOST:PORT" when it is ready and
 stops on SIGINT or SIGTERM. It creates its files readable by its own user only.
 
+Runs: "runs list" shows the latest uploaded runs, oldest first: id, upload time, status
+(queued, verified, failed, bot), user id, claimed score, verified score, frames, record
+bytes, verification time, digest, error. --failed keeps the failed ones, which are kept
+for the operator.
+
 Notification units: MILISECONDS SECONDS MINUTES HOURS DAYS MONTHS YEARS. Notifications are
 deletable unless --undeletable is given; Turkish texts default to the English ones.
 )";
@@ -187,7 +200,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     err << "eggfall-server: unknown option '" << first << "' (see --help)\n";
     return 2;
   }
-  if (first != "serve" && first != "notifications" && first != "reports") {
+  if (first != "serve" && first != "notifications" && first != "reports" && first != "runs") {
     err << "eggfall-server: unknown command '" << first << "' (see --help)\n";
     return 2;
   }
@@ -201,7 +214,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (command == nullptr) {
     bool help = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "-h");
     (help ? out : err) << "eggfall-server: " << first << " needs "
-                       << (first == "reports" ? "list" : "add, list or remove") << "\n";
+                       << (first == "reports" || first == "runs" ? "list" : "add, list or remove")
+                       << "\n";
     return help ? 0 : 2;
   }
   std::vector<std::string> rest(
@@ -270,6 +284,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (first == "notifications") {
       return Notifications(options, out, err);
+    }
+    if (first == "runs") {
+      return Runs(options, out, err);
     }
     return Reports(options, out, err);
   } catch (const std::exception& error) {

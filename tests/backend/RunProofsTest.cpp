@@ -4,9 +4,13 @@
 #include <charconv>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "PostgresCluster.h"
 #include "ServerTestBase.h"
+#include "backend/CommandLine.h"
+#include "backend/OpenStorage.h"
 #include "backend/RunChecker.h"
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
@@ -385,6 +389,54 @@ TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunProofsTest,
                          ::testing::Values(SqliteEngine(), PostgresEngine()), EngineName);
+
+// The operator's list, on both engines, shows what the devices sent without
+// letting it act on the terminal.
+TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
+  TempFolder folder;
+  std::vector<std::string> locations = {"sqlite:" + folder.path() + "/runs.sqlite"};
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  ASSERT_TRUE(cluster) << skip;
+  locations.push_back(cluster->NewDatabase());
+  for (const std::string& location : locations) {
+    {
+      auto storage = OpenStorage(location, {});
+      // Stored straight, as an older or careless writer might have.
+      const std::string user = "evil\x1b[2J\xc2\x9b";
+      for (int i = 0; i < 2; ++i) {
+        std::string nonce(32, static_cast<char>('a' + i));
+        storage->AddRunTicket({nonce, user, 9, 0, 1LL << 50});
+        NewRun run{user, nonce, 9, 100 + i, "bytes", 1'700'000'000'000};
+        ASSERT_EQ(storage->StoreRun(run, 5).verdict, RunUploadVerdict::Queued);
+      }
+      storage->VerifyNextRun([](const QueuedRun& run) {
+        RunOutcome outcome;
+        outcome.status = RunStatus::Failed;
+        outcome.verifiedScore = run.claimedScore - 1;
+        outcome.error = "bad\nline";
+        outcome.finishedAtMs = 1'700'000'001'000;
+        return outcome;
+      });
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCommandLine({"runs", "list", "--database", location}, out, err), 0) << err.str();
+    std::string all = out.str();
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos);
+    EXPECT_NE(all.find("evil\\u001b[2J\\u009b"), std::string::npos) << all;
+    EXPECT_NE(all.find("\tqueued\t"), std::string::npos) << all;
+
+    std::ostringstream failed;
+    ASSERT_EQ(RunCommandLine({"runs", "list", "--failed", "--database", location}, failed, err), 0);
+    EXPECT_EQ(failed.str(),
+              "1\t2023-11-14T22:13:20.000Z\tfailed\tevil\\u001b[2J\\u009b\t100\t99\t0\t5\t"
+              "2023-11-14T22:13:21.000Z\t\tbad\\u000aline\n")
+        << location;
+    std::ostringstream ignored;
+    EXPECT_EQ(RunCommandLine({"runs", "list", "--fialed", "--database", location}, ignored, err), 2);
+  }
+}
 
 }  // namespace
 }  // namespace eggfall::backend::testing
