@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/storage/Settings.h"
 #include "scene/SceneRefs.h"
+#include "server/RunProofClient.h"
 #include "server/ServerManager.h"
 #include "services/AdManager.h"
 #include "services/FacebookAnalytics.h"
@@ -67,6 +68,7 @@ void BuildGameFlow(Scene& scene, SceneRefs& refs) {
     server.gameIdOnServer = settings->serverKey;
   }
   refs.serverManager = &server;
+  scene.CreateObject("RunProofClient").AddComponent<RunProofClient>();
   auto& ads = scene.CreateObject("AdManager").AddComponent<AdManager>();
   ConfigureAds(ads, scene.services().settings, scene.log());
   scene.CreateObject("PlayService").AddComponent<PlayService>();

@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/web/WebClient.h"
 #include "presentation/UI_Manager.h"
+#include "server/RunProofClient.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/RequestBuilder.h"
@@ -107,6 +108,9 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     co_return;
   ServerLog("You've a Score of: " + FormatInteger(*score));
   ServerLoggedIn = true;
+  // The first run of this player should not wait for its ticket.
+  if (RunProofClient* proof = RunProofClient::Instance)
+    proof->FetchTicket();
   if (gameData)
     gameData->highscore = *score;
   if (UI_Manager* ui = UI_Manager::Instance)

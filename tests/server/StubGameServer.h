@@ -15,15 +15,19 @@
 namespace eggfall::test {
 
 /// A game server on 127.0.0.1 for the client's tests: it records every
-/// request as it arrived (raw target and decoded query) and answers each
-/// action with the body set for it ("{}" unless told), pictures from
-/// `pictures`, and holds requests to "/hang" until it stops.
+/// request as it arrived (raw target, decoded query, a POST's body) and
+/// answers each action with the status and body set for it (200 "{}" unless
+/// told), pictures from `pictures`, and holds requests to "/hang" until it
+/// stops.
 class StubGameServer {
  public:
   struct Seen {
     std::string path;
     std::string target;  // path and query exactly as sent
     std::multimap<std::string, std::string> params;
+    std::string method = "GET";
+    std::string body;  // a POST's, byte for byte
+    std::string contentType;
     std::string param(const std::string& key) const {
       auto it = params.find(key);
       return it == params.end() ? std::string("<absent>") : it->second;
@@ -33,7 +37,8 @@ class StubGameServer {
 
   StubGameServer() {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-      Seen seen{req.path, req.target, {}};
+      Seen seen{req.path,   req.target, {},
+                req.method, req.body,   req.get_header_value("Content-Type")};
       for (const auto& [k, v] : req.params)
         seen.params.emplace(k, v);
       std::string body = "{}";
@@ -45,6 +50,8 @@ class StubGameServer {
         auto action = req.get_param_value("action");
         if (auto it = answers_.find(action); it != answers_.end())
           body = it->second;
+        if (auto it = statuses_.find(action); it != statuses_.end())
+          status = it->second;
         if (auto it = pictures_.find(req.path); it != pictures_.end()) {
           body = it->second;
           type = "image/png";
@@ -67,6 +74,7 @@ class StubGameServer {
       res.set_content("late", "text/plain");
     });
     server_.Get(".*", handle);
+    server_.Post(".*", handle);
     server_.new_task_queue = [] { return new httplib::ThreadPool(24); };
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -87,6 +95,12 @@ class StubGameServer {
   void Answer(const std::string& action, std::string body) {
     std::lock_guard lock(mutex_);
     answers_[action] = std::move(body);
+  }
+  /// Answers `action` with `status` and `body` (a refusal, say).
+  void Answer(const std::string& action, int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    answers_[action] = std::move(body);
+    statuses_[action] = status;
   }
   void Picture(const std::string& path, std::string bytes) {
     std::lock_guard lock(mutex_);
@@ -113,6 +127,7 @@ class StubGameServer {
   bool stopping_ = false;
   std::vector<Seen> seen_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, int> statuses_;
   std::map<std::string, std::string> pictures_;
 };
 
