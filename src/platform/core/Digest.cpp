@@ -24,11 +24,6 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
   return out;
 }
 
-std::string Sha256Hex(std::string_view bytes) {
-  const auto d = Sha256(bytes);
-  return Hex(d.data(), static_cast<unsigned>(d.size()));
-}
-
 Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
   EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
 }

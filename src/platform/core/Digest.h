@@ -10,8 +10,8 @@ namespace eggfall {
 /// SHA-256 of `bytes`, for checksums and state digests in game code (which
 /// never reaches the crypto library itself).
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
-/// The same, as 64 lower-case hexadecimal digits.
-std::string Sha256Hex(std::string_view bytes);
+// (The hex form of one buffer is the protocol library's Sha256Hex; a second
+// definition here would clash with it in every program that links both.)
 
 /// Feeds bytes into one SHA-256 in pieces (a state digest made of many
 /// values without building one string first).
