@@ -46,7 +46,8 @@ const std::vector<CommandDef>& Commands() {
         kDatabaseFile,
         {"--key-file", Kind::Value, "file holding the shared key (mode 0600 or stricter)"},
         {"--threads", Kind::Value, "worker threads for storage calls (default 64)"},
-        {"--io-threads", Kind::Value, "threads that move the connections' bytes (default 4)"},
+        {"--io-threads", Kind::Value,
+         "threads that move the connections' bytes (default: one per CPU)"},
         {"--access-log", Kind::Value, "\"-\" standard output (default), a file, or \"off\""},
         {"--page-limit", Kind::Value, "most rows one leaderboard page returns (default 100)"},
         {"--read-database", Kind::List, "a PostgreSQL read replica; repeat for several"},
@@ -151,7 +152,7 @@ serve options:
                          read from EGGFALL_SERVER_KEY. There is no built-in key: without one
                          the server does not start.
   --threads N            worker threads for storage calls (default 64)
-  --io-threads N         threads that move the connections' bytes (default 4)
+  --io-threads N         threads that move the connections' bytes (default: one per CPU)
   --access-log TARGET    "-" for standard output (default), a file to append to (reopened on
                          SIGHUP, for logrotate), or "off"
   --page-limit N         most rows one leaderboard page returns (default 100)

@@ -7,9 +7,12 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <ctime>
 #include <optional>
 #include <thread>
+
+#include <sched.h>
 
 #include "backend/WorkerPool.h"
 
@@ -32,6 +35,8 @@ constexpr std::size_t kMaxRefusing = 1024;
 constexpr std::chrono::milliseconds kLingerTime{2000};
 // How long a stopping server waits for the requests it is handling.
 constexpr std::chrono::milliseconds kDrainTime{5000};
+// Past this, a connection's answer buffer is freed once written.
+constexpr std::size_t kKeptAnswerBytes = 16 * 1024;
 
 // "Wed, 23 Dec 2026 17:05:00 GMT", made once a second per thread.
 const std::string& HttpDate() {
@@ -47,6 +52,19 @@ const std::string& HttpDate() {
     madeFor = now;
   }
   return text;
+}
+
+void AppendNumber(std::string& out, std::size_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendField(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  out += ": ";
+  out.append(value);
+  out += "\r\n";
 }
 
 std::string_view Trim(std::string_view text) {
@@ -171,11 +189,10 @@ class HttpServer::Impl {
         handler_(std::move(handler)),
         quick_(std::move(quick)),
         log_(log),
-        io_(static_cast<int>(std::max<std::size_t>(limits.ioThreads, 1))),
-        acceptStrand_(asio::make_strand(io_)),
-        acceptor_(acceptStrand_),
-        acceptRetry_(acceptStrand_),
-        drainTimer_(io_),
+        contexts_(MakeContexts(IoThreadCount(limits.ioThreads))),
+        acceptor_(*contexts_.front()),
+        acceptRetry_(*contexts_.front()),
+        drainTimer_(*contexts_.front()),
         pool_(std::max<std::size_t>(limits.workerThreads, 1), limits.workerQueue) {}
 
   int Bind(const std::string& host, int port);
@@ -197,19 +214,45 @@ class HttpServer::Impl {
   AccessLog& log_;
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> refusing_{0};
-  asio::io_context io_;
-  // The acceptor is not safe to use from two threads at once: its accept
-  // completions, the retry timer and the stop's close all run on this strand.
-  asio::strand<asio::io_context::executor_type> acceptStrand_;
+  // One event loop per I/O thread, each run by that thread alone: a
+  // connection lives on one loop for its whole life, so its handlers never
+  // need a strand, and a ready socket never wakes another thread to run
+  // its handler.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning_;
+  // The acceptor, its retry timer, the drain and the stop's close live on
+  // the first loop, whose one thread keeps them from running at once.
   tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;
   asio::steady_timer drainTimer_;
-  // Declared last, so it stops first: its work holds connections of io_.
+  std::size_t nextContext_ = 0;
+  // Declared last, so it stops first: its work holds connections of the loops.
   WorkerPool pool_;
 
  private:
+  // `wanted` threads, or 0: one per CPU this process may run on.
+  static std::size_t IoThreadCount(std::size_t wanted) {
+    if (wanted > 0) {
+      return wanted;
+    }
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) {
+      return static_cast<std::size_t>(CPU_COUNT(&cpus));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+  }
+
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(std::size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (std::size_t i = 0; i < count; ++i) {
+      contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    return contexts;
+  }
+
   void Accept();
   void DrainThenStop(Clock::time_point deadline);
+  void StopLoops();
 };
 
 namespace {
@@ -483,46 +526,70 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
+  // The status line, the headers and the body go out as one buffer in one
+  // write.
   void Send(HttpAnswer answer) {
     if (!socket_.is_open()) {
       return;
     }
-    response_ = {};
-    response_.version(11);
-    response_.result(static_cast<unsigned>(answer.status));
-    response_.set(http::field::server, "eggfall-server");
-    response_.set(http::field::date, HttpDate());
-    if (!answer.contentType.empty()) {
-      response_.set(http::field::content_type, answer.contentType);
-    }
-    for (const auto& [name, value] : answer.headers) {
-      response_.insert(name, value);
-    }
-    if (Compressible(answer.contentType)) {
-      response_.set(http::field::vary, "Accept-Encoding");
-      if (gzip_ && answer.body.size() > kGzipOver) {
-        if (auto packed = Gzip(answer.body)) {
-          answer.body = std::move(*packed);
-          response_.set(http::field::content_encoding, "gzip");
-        }
+    bool compressible = Compressible(answer.contentType);
+    bool gzipped = false;
+    if (compressible && gzip_ && answer.body.size() > kGzipOver) {
+      if (auto packed = Gzip(answer.body)) {
+        answer.body = std::move(*packed);
+        gzipped = true;
       }
     }
-    response_.keep_alive(keepAlive_);
-    response_.body() = std::move(answer.body);
-    response_.prepare_payload();
-    if (head_) {
-      response_.body().clear();
+    // 1xx, 204 and 304 answers carry neither a body nor its length.
+    bool hasBody = answer.status >= 200 && answer.status != 204 && answer.status != 304;
+    out_.clear();
+    out_.reserve(256 + (hasBody ? answer.body.size() : 0));
+    out_ += "HTTP/1.1 ";
+    AppendNumber(out_, answer.status);
+    out_ += ' ';
+    auto reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+    out_.append(reason.data(), reason.size());
+    out_ += "\r\nServer: eggfall-server\r\nDate: ";
+    out_ += HttpDate();
+    out_ += "\r\n";
+    if (!answer.contentType.empty()) {
+      AppendField(out_, "Content-Type", answer.contentType);
+    }
+    for (const auto& [name, value] : answer.headers) {
+      AppendField(out_, name, value);
+    }
+    if (compressible) {
+      out_ += "Vary: Accept-Encoding\r\n";
+    }
+    if (gzipped) {
+      out_ += "Content-Encoding: gzip\r\n";
+    }
+    if (!keepAlive_) {
+      out_ += "Connection: close\r\n";
+    }
+    if (hasBody) {
+      out_ += "Content-Length: ";
+      AppendNumber(out_, answer.body.size());
+      out_ += "\r\n";
+    }
+    out_ += "\r\n";
+    if (hasBody && !head_) {
+      out_ += answer.body;
     }
     Log(answer);
     phase_ = Phase::Writing;
     ArmTimer(limits_.writeTimeout);
-    http::async_write(
-        socket_, response_,
+    asio::async_write(
+        socket_, asio::buffer(out_),
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
   }
 
   void OnWritten(beast::error_code ec) {
     DisarmTimer();
+    // A picture's buffer is not kept for the small answers that follow.
+    if (out_.capacity() > kKeptAnswerBytes) {
+      std::string().swap(out_);
+    }
     if (ec) {
       Close();
       return;
@@ -584,7 +651,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint64_t timerGeneration_ = 0;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> response_;
+  std::string out_;  // the answer being written
   std::array<char, 512> drain_{};
   std::string remote_;
   std::string method_;
@@ -604,7 +671,7 @@ int HttpServer::Impl::Bind(const std::string& host, int port) {
   beast::error_code ec;
   auto address = asio::ip::make_address(host, ec);
   if (ec) {
-    tcp::resolver resolver(io_);
+    tcp::resolver resolver(*contexts_.front());
     auto results = resolver.resolve(host, std::to_string(port), ec);
     if (ec || results.empty()) {
       return -1;
@@ -631,7 +698,8 @@ int HttpServer::Impl::Bind(const std::string& host, int port) {
 }
 
 void HttpServer::Impl::Accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& home = *contexts_[nextContext_++ % contexts_.size()];
+  acceptor_.async_accept(home, [this](beast::error_code ec, tcp::socket socket) {
     if (!acceptor_.is_open()) {
       return;
     }
@@ -666,11 +734,14 @@ bool HttpServer::Impl::Serve() {
   if (!acceptor_.is_open()) {
     return false;
   }
-  asio::post(acceptStrand_, [this] { Accept(); });
-  auto run = [this] {
+  for (auto& context : contexts_) {
+    keepRunning_.push_back(asio::make_work_guard(*context));
+  }
+  asio::post(*contexts_.front(), [this] { Accept(); });
+  auto run = [this](asio::io_context& context) {
     for (;;) {
       try {
-        io_.run();
+        context.run();
         return;
       } catch (const std::exception& error) {
         log_.Event("error", "internal_failure", {{"what", error.what()}});
@@ -678,10 +749,10 @@ bool HttpServer::Impl::Serve() {
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < limits_.ioThreads; ++i) {
-    threads.emplace_back(run);
+  for (std::size_t i = 1; i < contexts_.size(); ++i) {
+    threads.emplace_back(run, std::ref(*contexts_[i]));
   }
-  run();
+  run(*contexts_.front());
   for (std::thread& thread : threads) {
     thread.join();
   }
@@ -690,7 +761,7 @@ bool HttpServer::Impl::Serve() {
 }
 
 void HttpServer::Impl::Stop() {
-  asio::post(acceptStrand_, [this] {
+  asio::post(*contexts_.front(), [this] {
     beast::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.cancel();
@@ -699,16 +770,25 @@ void HttpServer::Impl::Stop() {
 }
 
 // Requests already being handled are answered (an upload that was committed
-// is acknowledged) before the loop stops; new connections are not taken.
+// is acknowledged) before the loops stop; new connections are not taken.
 void HttpServer::Impl::DrainThenStop(Clock::time_point deadline) {
   if (pool_.Pending() == 0 || Clock::now() >= deadline) {
-    // One more turn of the loop lets the last answers be written.
+    // One more turn of the loops lets the last answers be written.
     drainTimer_.expires_after(std::chrono::milliseconds(50));
-    drainTimer_.async_wait([this](beast::error_code) { io_.stop(); });
+    drainTimer_.async_wait([this](beast::error_code) { StopLoops(); });
     return;
   }
   drainTimer_.expires_after(std::chrono::milliseconds(10));
   drainTimer_.async_wait([this, deadline](beast::error_code) { DrainThenStop(deadline); });
+}
+
+void HttpServer::Impl::StopLoops() {
+  for (auto& guard : keepRunning_) {
+    guard.reset();
+  }
+  for (auto& context : contexts_) {
+    context->stop();
+  }
 }
 
 HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick)

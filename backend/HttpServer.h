@@ -30,7 +30,7 @@ struct HttpLimits {
   std::chrono::milliseconds idleTimeout{60'000};    // a quiet keep-alive connection is closed
   std::chrono::milliseconds writeTimeout{10'000};   // a client that does not read is dropped
   std::size_t maxConnections = 16384;               // past it 503 and close
-  std::size_t ioThreads = 4;                        // threads that move bytes
+  std::size_t ioThreads = 0;                        // threads that move bytes; 0: one per CPU
   std::size_t workerThreads = 64;                   // threads that run handlers (storage)
   std::size_t workerQueue = 4096;                   // queued handlers: past it 503
   int listenBacklog = 4096;
@@ -62,13 +62,12 @@ struct HttpAnswer {
 // A JSON error answer {"error": message}.
 HttpAnswer ErrorAnswer(int status, const std::string& message);
 
-// An event-driven HTTP/1.1 server on Boost.Beast: a few threads move the
-// bytes of every connection; the handler runs on a bounded pool of worker
-// threads, so a slow or idle client costs a socket and a few kilobytes, never
-// a thread. Requests of one connection are answered in the order they came,
-// pipelined or not. The server adds Date, Content-Length, keep-alive, HEAD,
-// gzip (answers over 1 KB to clients that accept it) and 405 for other
-// methods; every refusal carries a JSON body.
+// An event-driven HTTP/1.1 server on Boost.Beast: one thread per CPU moves
+// the bytes of every connection, each connection staying on one thread; the handler runs on a
+// bounded pool of worker threads, so a slow or idle client costs a socket and a few kilobytes,
+// never a thread. Requests of one connection are answered in the order they came, pipelined or not.
+// The server adds Date, Content-Length, keep-alive, HEAD, gzip (answers over 1 KB to clients that
+// accept it) and 405 for other methods; every refusal carries a JSON body.
 class HttpServer {
  public:
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;

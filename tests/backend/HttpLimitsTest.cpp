@@ -211,6 +211,26 @@ TEST_F(HttpLimits, AnswersFollowHttpConventions) {
   auto head = Ask("HEAD /avatars/ann.png HTTP/1.1\r\nHost: x\r\n\r\n", true);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->Header("content-length"), std::to_string(avatar->body.size()));
+  EXPECT_FALSE(again->HasHeader("content-length"));
+
+  // Answers without a body (HEAD, 304) end where their headers end: the
+  // answers pipelined behind them on the same connection stay whole.
+  RawConnection pipelined(server->port());
+  ASSERT_TRUE(pipelined.Send("HEAD /avatars/ann.png HTTP/1.1\r\nHost: x\r\n\r\n" +
+                             GetText("/avatars/ann.png", {"If-None-Match: " + tag}) +
+                             GetText("/healthz") + GetText("/avatars/ann.png")));
+  auto first = pipelined.Read(true);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  auto second = pipelined.Read();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 304);
+  auto third = pipelined.Read();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->body, R"({"status":"ok"})");
+  auto fourth = pipelined.Read();
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(fourth->body, avatar->body);
 
   // A header full of ranges does not multiply the answer.
   std::string ranges = "Range: bytes=0-0";
