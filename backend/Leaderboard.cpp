@@ -5,7 +5,8 @@
 
 namespace eggfall::backend {
 
-Leaderboard::Leaderboard(Storage& storage) : storage_(storage) {}
+Leaderboard::Leaderboard(Storage& storage)
+    : storage_(storage), keepPages_(storage.SeesEveryChange()) {}
 
 void Leaderboard::Load() {
   // Listen before reading, so that no change committed during the read is
@@ -22,11 +23,16 @@ void Leaderboard::Reload() {
   storage_.ForEachRanked([&keys](const PlayerKey& key) { keys.push_back(key); });
   std::unique_lock lock(mutex_);
   index_.Rebuild(std::move(keys));
+  pages_.clear();
+  ++changes_;
 }
 
 void Leaderboard::Apply(const PlayerKey& key) {
   std::unique_lock lock(mutex_);
-  index_.Apply(key);
+  std::optional<PlayerKey> before = index_.Find(key.pid);
+  if (index_.Apply(key)) {
+    DropPagesTouching(before ? std::optional(before->score) : std::nullopt, key.score);
+  }
 }
 
 std::int32_t Leaderboard::Login(std::string_view id, std::string_view firstName,
@@ -34,8 +40,44 @@ std::int32_t Leaderboard::Login(std::string_view id, std::string_view firstName,
   PlayerChange change = storage_.Login(id, firstName, lastName);
   if (change.changed) {
     Apply(change.key);
+  } else if (keepPages_) {
+    // The names may have changed; the row shows the index's score.
+    std::unique_lock lock(mutex_);
+    std::int32_t shown = index_.Find(change.key.pid).value_or(change.key).score;
+    DropPagesTouching(shown, shown);
   }
   return change.key.score;
+}
+
+void Leaderboard::DropPagesTouching(std::optional<std::int32_t> from, std::int32_t to) {
+  ++changes_;
+  std::erase_if(pages_, [&](const KeptPage& page) {
+    if (page.rows.size() < page.limit && !from) {
+      return true;  // the end of the board: a new player may land here
+    }
+    if (page.rows.empty()) {
+      return false;
+    }
+    std::int32_t highest = page.rows.front().score;
+    std::int32_t lowest = page.rows.back().score;
+    return to >= lowest && (!from || *from <= highest);
+  });
+}
+
+void Leaderboard::Keep(std::size_t start, std::size_t limit, const std::vector<RankedRow>& rows) {
+  auto same = std::find_if(pages_.begin(), pages_.end(), [&](const KeptPage& page) {
+    return page.start == start && page.limit == limit;
+  });
+  if (same == pages_.end() && pages_.size() >= kPagesKept) {
+    same = std::min_element(pages_.begin(), pages_.end(), [](const KeptPage& a, const KeptPage& b) {
+      return a.keptAs < b.keptAs;
+    });
+  }
+  if (same == pages_.end()) {
+    pages_.push_back({start, limit, rows, ++keeps_});
+  } else {
+    *same = {start, limit, rows, ++keeps_};
+  }
 }
 
 std::int32_t Leaderboard::UpdateScore(std::string_view id, std::int32_t score) {
@@ -49,8 +91,15 @@ std::int32_t Leaderboard::UpdateScore(std::string_view id, std::int32_t score) {
 std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
   std::vector<PlayerKey> keys;
   std::vector<std::int64_t> ranks;
+  std::uint64_t seen = 0;
   {
     std::shared_lock lock(mutex_);
+    for (const KeptPage& page : pages_) {
+      if (page.start == start && page.limit == limit) {
+        return page.rows;
+      }
+    }
+    seen = changes_;
     keys = index_.Page(start, limit);
     ranks.reserve(keys.size());
     // Ranks within a page only change where the score changes.
@@ -82,6 +131,12 @@ std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
     bool verified = found->verifiedScore >= 0 && found->verifiedScore >= keys[i].score;
     rows.push_back(
         {std::move(found->id), std::move(found->firstName), keys[i].score, ranks[i], verified});
+  }
+  if (keepPages_) {
+    std::unique_lock lock(mutex_);
+    if (changes_ == seen) {
+      Keep(start, limit, rows);
+    }
   }
   return rows;
 }

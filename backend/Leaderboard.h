@@ -29,6 +29,14 @@ struct RankedRow {
 // With several processes on one PostgreSQL, a change made by another process
 // shows here once its notification arrives (normally within milliseconds of
 // its commit); if the notification link drops, the index is reloaded.
+//
+// Pages lately read are kept with their names, so a page read again costs no
+// storage call, where the storage sees every change (SQLite: one server per
+// file). A kept page is dropped by any change that can move one of its rows
+// or their ranks (see DropPagesTouching) before the write that made the
+// change returns, so a change shows at once, and a page read while a change
+// happened is not kept. Whatever changes what a row shows must go through
+// this class so that kept pages are dropped.
 class Leaderboard {
  public:
   explicit Leaderboard(Storage& storage);
@@ -54,13 +62,34 @@ class Leaderboard {
   std::size_t IndexBytes() const;
 
  private:
+  static constexpr std::size_t kPagesKept = 64;
+
+  struct KeptPage {
+    std::size_t start = 0;
+    std::size_t limit = 0;
+    std::vector<RankedRow> rows;
+    std::uint64_t keptAs = 0;  // the oldest kept is replaced first
+  };
+
   void Apply(const PlayerKey& key);
   void Reload();
+  // Called with `mutex_` held exclusively. A player moving from score `from`
+  // (none: a new player) up to `to` moves or re-ranks exactly the rows whose
+  // score lies in [from, to] (new: every row at or below `to`, and a short
+  // last page grows); a rename touches its own row, `from` = `to`.
+  void DropPagesTouching(std::optional<std::int32_t> from, std::int32_t to);
+  void Keep(std::size_t start, std::size_t limit, const std::vector<RankedRow>& rows);
 
   Storage& storage_;
   mutable std::shared_mutex mutex_;
   RankIndex index_;
   bool watching_ = false;
+  const bool keepPages_;
+  // Guarded by `mutex_`. `changes_` counts the changes, so a page read while
+  // one happened is not kept.
+  std::vector<KeptPage> pages_;
+  std::uint64_t changes_ = 0;
+  std::uint64_t keeps_ = 0;
 };
 
 }  // namespace eggfall::backend

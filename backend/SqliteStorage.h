@@ -41,6 +41,8 @@ class SqliteStorage : public Storage {
   bool RemoveNotification(std::int32_t id) override;
   void AddReport(const Report& report) override;
   std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) override;
+  // One server per file (an exclusive lock for the run).
+  bool SeesEveryChange() const override { return true; }
 
   std::string ProofSecret() override;
   void AddRunTicket(const RunTicketRow& ticket) override;

@@ -155,6 +155,11 @@ class Storage {
     (void)changed;
     (void)lost;
   }
+
+  // Whether every change to the players passes through this process and what
+  // it reads is always the latest (one server per database, no replicas):
+  // then what was read once stays true until this process changes it.
+  virtual bool SeesEveryChange() const { return false; }
 };
 
 }  // namespace eggfall::backend
