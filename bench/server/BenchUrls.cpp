@@ -4,7 +4,10 @@
 //   eggfall-bench-urls KEY uploads COUNT PLAYERS [ROUND]
 //                                                 COUNT updateScore paths, each a new best;
 //                                                 each ROUND (default 0) scores above the last
+//   eggfall-bench-urls KEY pages COUNT PLAYERS    COUNT getAllScores paths of ten rows, each
+//                                                 at a random start: pages never read twice
 // The key is read from the first argument only to sign; it is never printed.
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -15,7 +18,7 @@
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS "
-                 "[ROUND]\n";
+                 "[ROUND] | pages COUNT PLAYERS\n";
     return 2;
   }
   std::string key = argv[1];
@@ -35,6 +38,15 @@ int main(int argc, char** argv) {
       std::cout << eggfall::UpdateScoreRequest(
                        key, "bench-" + std::to_string(player),
                        static_cast<std::int32_t>(200000 + round * count + i))
+                << "\n";
+    }
+  } else if (what == "pages" && argc == 5) {
+    long count = std::stol(argv[3]);
+    long players = std::stol(argv[4]);
+    std::mt19937 random(7);
+    for (long i = 0; i < count; ++i) {
+      std::cout << eggfall::GetAllScoresRequest(
+                       key, static_cast<std::int32_t>(random() % std::max(1L, players - 10)), 10)
                 << "\n";
     }
   } else {

@@ -16,6 +16,11 @@
 #   check of one change. Each wrk figure shows the CPU time per request of the
 #   process serving it (the server, or nginx's workers) and any listen-queue
 #   overflows the kernel counted meanwhile (machine-wide).
+#   EGGFALL_BENCH_CPUS=0-7 runs the server and nginx on those CPUs (taskset),
+#   EGGFALL_BENCH_WRK_CPUS=8-11 the load generators, so both are measured on
+#   the same cores. EGGFALL_BENCH_BASELINE=OTHER_BUILD_DIR also measures the
+#   SQLite reads and uploads of another build's server (an older version) in
+#   the same run, for "not worse than before".
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
@@ -26,6 +31,11 @@ SECONDS_PER_RUN=${EGGFALL_BENCH_SECONDS:-10}
 PG_BIN=${EGGFALL_PG_BIN:-/usr/lib/postgresql/15/bin}
 ONLY=${EGGFALL_BENCH_ONLY:-all}
 ENGINES=${EGGFALL_BENCH_ENGINES:-sqlite postgresql}
+BASELINE=${EGGFALL_BENCH_BASELINE:-}
+PIN=()
+[ -n "${EGGFALL_BENCH_CPUS:-}" ] && PIN=(taskset -c "$EGGFALL_BENCH_CPUS")
+PIN_WRK=()
+[ -n "${EGGFALL_BENCH_WRK_CPUS:-}" ] && PIN_WRK=(taskset -c "$EGGFALL_BENCH_WRK_CPUS")
 WRK_THREADS=4
 WRK_CONNECTIONS=32
 for tool in "$SERVER" "$URLS"; do
@@ -84,7 +94,7 @@ wrk_run() {
   local out ticks_before overflows_before
   ticks_before=$(cpu_ticks)
   overflows_before=$(listen_overflows)
-  out=$(wrk -t$WRK_THREADS -c$WRK_CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$@" "$url")
+  out=$("${PIN_WRK[@]}" wrk -t$WRK_THREADS -c$WRK_CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$@" "$url")
   local ticks=$(( $(cpu_ticks) - ticks_before ))
   local overflows=$(( $(listen_overflows) - overflows_before ))
   local requests
@@ -107,9 +117,10 @@ wrk_run() {
 
 SEED_SQL_SELECT="'bench-' || i, 'Player' || i, '', (i * 7919) % 100000, i"
 
+# load_sqlite FILE [BINARY]: the board, in the schema of BINARY's server.
 load_sqlite() {
-  local file=$1
-  "$SERVER" notifications list --database "sqlite:$file" >/dev/null
+  local file=$1 binary=${2:-$SERVER}
+  "$binary" notifications list --database "sqlite:$file" >/dev/null
   sqlite3 "$file" >/dev/null <<SQL
 PRAGMA journal_mode=WAL;
 BEGIN;
@@ -140,13 +151,16 @@ ANALYZE players;
 SQL
 }
 
-# start_server LABEL DB: starts the server, prints start-up figures, sets PORT.
+# start_server LABEL DB [BINARY]: starts the server, prints start-up figures, sets PORT.
 start_server() {
-  local label=$1 db=$2
+  local label=$1 db=$2 binary=${3:-$SERVER}
   PORT=$(free_port)
   local started=$(date +%s%N)
-  "$SERVER" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 --write-rate 0 \
-    >"$WORK/server.out" 2>"$WORK/server.err" &
+  # An older server may not have the write budget yet.
+  local unlimited=()
+  "$binary" --help 2>&1 | grep -q -- --write-rate && unlimited=(--write-rate 0)
+  "${PIN[@]}" "$binary" serve --listen "127.0.0.1:$PORT" --database "$db" --access-log off --threads 128 \
+    "${unlimited[@]}" >"$WORK/server.out" 2>"$WORK/server.err" &
   SERVER_PID=$!
   CPU_PIDS=$SERVER_PID
   until grep -q "listening on" "$WORK/server.out" 2>/dev/null; do
@@ -173,6 +187,11 @@ read_figures() {
   wrk_run "$label getAllScores top, limit 10" "$base$("$URLS" "$KEY" page 0 10)"
   wrk_run "$label getAllScores start 500000, limit 10" "$base$("$URLS" "$KEY" page 500000 10)"
   wrk_run "$label getPersonalScore middle player" "$base$("$URLS" "$KEY" own "$middle")"
+  # Pages never read twice: what a page costs when none is kept in memory.
+  [ -f "$WORK/pages.txt" ] || "$URLS" "$KEY" pages 400000 "$PLAYERS" >"$WORK/pages.txt"
+  EGGFALL_UPLOADS="$WORK/pages.txt" EGGFALL_THREADS=$WRK_THREADS \
+    wrk_run "$label getAllScores, a random page each request" "$base/" \
+    -s "$(dirname "$0")/uploads.lua"
 }
 
 upload_figures() {
@@ -199,6 +218,7 @@ upload_figures() {
 echo "eggfall-server bench: $PLAYERS players, wrk $WRK_THREADS threads x $WRK_CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, $(nproc) CPUs"
 # Other work on the machine skews the tails; say how busy it was.
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -n "${EGGFALL_BENCH_CPUS:-}" ] && echo "server and nginx on CPUs $EGGFALL_BENCH_CPUS, wrk on ${EGGFALL_BENCH_WRK_CPUS:-any}"
 trap 'echo "load average at end: $(cut -d" " -f1-3 /proc/loadavg)"; cleanup' EXIT
 
 wants() { [ "$ONLY" = all ] || [ "$ONLY" = "$1" ]; }
@@ -244,7 +264,7 @@ http {
   }
 }
 CONF
-  nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
+  "${PIN[@]}" nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
   NGINX_PID=$!
   until curl -sf "http://127.0.0.1:$NGINX_PORT/page.json" >/dev/null; do sleep 0.05; done
 }
@@ -276,6 +296,24 @@ hostile_figures() {
 
 if wants hostile; then
   start_nginx
+fi
+
+nginx_figure() {
+  [ -n "$NGINX_PID" ] || start_nginx
+  printf '%s' "$PAGE_BODY" >"$WORK/static/page.json"
+  CPU_PIDS=$(pgrep -P "$NGINX_PID" | tr '\n' ' ')
+  wrk_run "nginx static file (${#PAGE_BODY} bytes)" "http://127.0.0.1:$NGINX_PORT/page.json"
+}
+
+# Another build's server on its own copy of the same board.
+if [ -n "$BASELINE" ] && [[ " $ENGINES " == *" sqlite "* ]] && { wants reads || wants uploads; }; then
+  load_sqlite "$WORK/baseline.sqlite" "$BASELINE/bin/eggfall-server"
+  start_server "baseline" "sqlite:$WORK/baseline.sqlite" "$BASELINE/bin/eggfall-server"
+  wants reads && read_figures "baseline" \
+    "$(sqlite3 "$WORK/baseline.sqlite" "SELECT id FROM players ORDER BY abs(score - 50000) LIMIT 1")"
+  wants uploads && upload_figures "baseline"
+  stop_server
+  rm -f "$WORK/baseline.sqlite"*
 fi
 
 # SQLite
@@ -345,10 +383,11 @@ REDIS_PID=""
 if [ "$ONLY" = uploads ]; then
   redis_figures
 fi
+# The reads' reference: nginx serving the page's bytes as a file.
+if [ "$ONLY" = reads ] && [ -n "${PAGE_BODY:-}" ]; then
+  nginx_figure
+fi
 [ "$ONLY" = all ] || exit 0
 
-[ -n "$NGINX_PID" ] || start_nginx
-printf '%s' "$PAGE_BODY" >"$WORK/static/page.json"
-CPU_PIDS=$(pgrep -P "$NGINX_PID" | tr '\n' ' ')
-wrk_run "nginx static file (${#PAGE_BODY} bytes)" "http://127.0.0.1:$NGINX_PORT/page.json"
+nginx_figure
 redis_figures
