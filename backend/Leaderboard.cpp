@@ -1,6 +1,7 @@
 #include "backend/Leaderboard.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace eggfall::backend {
@@ -47,6 +48,13 @@ std::int32_t Leaderboard::Login(std::string_view id, std::string_view firstName,
     DropPagesTouching(shown, shown);
   }
   return change.key.score;
+}
+
+void Leaderboard::VerifiedUpTo(std::int32_t score) {
+  if (keepPages_) {
+    std::unique_lock lock(mutex_);
+    DropPagesTouching(std::numeric_limits<std::int32_t>::min(), score);
+  }
 }
 
 void Leaderboard::DropPagesTouching(std::optional<std::int32_t> from, std::int32_t to) {

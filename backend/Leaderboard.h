@@ -51,6 +51,11 @@ class Leaderboard {
   // Keeps the better score; returns the player's best after the write.
   std::int32_t UpdateScore(std::string_view id, std::int32_t score);
 
+  // A player's verified best rose to `score` in the storage (already
+  // committed): their row may now show as verified if its score is at or
+  // below it.
+  void VerifiedUpTo(std::int32_t score);
+
   // The rows at positions [start, start + limit) of the order score down,
   // first to reach it first.
   std::vector<RankedRow> Page(std::size_t start, std::size_t limit);

@@ -183,6 +183,10 @@ bool RunProofs::VerifyOne() {
     last = Verify(run);
     return last;
   });
+  if (found && last.status == RunStatus::Verified && last.verifiedScore) {
+    // Committed: pages kept in memory must show the mark.
+    leaderboard_.VerifiedUpTo(*last.verifiedScore);
+  }
   if (found) {
     log_.Event(last.status == RunStatus::Failed ? "warning" : "info", "run_verified",
                {{"run", id},

@@ -333,6 +333,8 @@ TEST_P(RunProofsTest, WithoutProofRequiredTheBoardIsAsBeforeAndGainsTheMark) {
   Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, 300, 300));
   Ticket bobs = TakeTicket("bob");
   Upload("bob", bobs.nonce, ToyChecker::Make(bobs.seed, bobs.nonce, 500, 500, true));
+  // Read before the verification: a page kept in memory must gain the mark too.
+  ASSERT_EQ(Get(GetAllScoresRequest(kTestKey, 0, 10))["result"][1]["verified"], false);
   VerifyAll();
   Json page = Get(GetAllScoresRequest(kTestKey, 0, 10));
   ASSERT_EQ(page["result"].size(), 2u);
@@ -434,7 +436,8 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
               "2023-11-14T22:13:21.000Z\t\tbad\\u000aline\n")
         << location;
     std::ostringstream ignored;
-    EXPECT_EQ(RunCommandLine({"runs", "list", "--fialed", "--database", location}, ignored, err), 2);
+    EXPECT_EQ(RunCommandLine({"runs", "list", "--fialed", "--database", location}, ignored, err),
+              2);
   }
 }
 
