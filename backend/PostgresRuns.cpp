@@ -40,6 +40,11 @@ const std::pair<const char*, const char*> kRunStatements[] = {
      "verified_at_ms = $7 WHERE id = $1"},
     {"verified_best",
      "UPDATE players SET verified_score = GREATEST(verified_score, $2) WHERE id = $1"},
+    {"runs_prune",
+     "DELETE FROM runs WHERE user_id = $1 AND status <> 'queued' AND id NOT IN ("
+     "SELECT id FROM runs WHERE user_id = $1 AND status <> 'queued' ORDER BY id DESC LIMIT $2) "
+     "AND id <> coalesce((SELECT id FROM runs WHERE user_id = $1 AND status = 'verified' "
+     "ORDER BY verified_score DESC, id LIMIT 1), 0)"},
     {"runs_recent", EGGFALL_RUN_COLUMNS "ORDER BY id DESC LIMIT $1"},
     {"runs_failed", EGGFALL_RUN_COLUMNS "WHERE status = 'failed' ORDER BY id DESC LIMIT $1"},
     {"unverified_keep",
@@ -159,6 +164,7 @@ bool PostgresStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedR
     if (outcome.status == RunStatus::Verified && score) {
       tx.exec_prepared("verified_best", run.userId, *score);
     }
+    tx.exec_prepared("runs_prune", run.userId, kRunsKeptPerPlayer);
     tx.commit();
     return true;
   });

@@ -11,6 +11,10 @@ namespace eggfall::backend {
 // the server chose for it); after the run it uploads the record, which the
 // server replays with the game's own simulation before its score may count.
 
+// How many finished runs of one player are kept (beside their best verified
+// one).
+inline constexpr std::int64_t kRunsKeptPerPlayer = 50;
+
 // A ticket as stored. Each is used by at most one upload.
 struct RunTicketRow {
   std::string nonce;  // 32 lower-case hex, the key

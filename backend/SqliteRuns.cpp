@@ -144,6 +144,13 @@ bool SqliteStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedRun
       best.Bind(1, next->userId).Bind(2, std::int64_t{*outcome.verifiedScore});
       best.Step();
     }
+    auto prune = writer_->Prepare(
+        "DELETE FROM runs WHERE user_id = ?1 AND status <> 'queued' AND id NOT IN ("
+        "SELECT id FROM runs WHERE user_id = ?1 AND status <> 'queued' ORDER BY id DESC LIMIT ?2) "
+        "AND id <> coalesce((SELECT id FROM runs WHERE user_id = ?1 AND status = 'verified' "
+        "ORDER BY verified_score DESC, id LIMIT 1), 0)");
+    prune.Bind(1, next->userId).Bind(2, kRunsKeptPerPlayer);
+    prune.Step();
     return 0;
   });
   return true;

@@ -103,6 +103,9 @@ CREATE TABLE unverified_scores (
   updated_at_ms INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE INDEX runs_by_user ON runs (user_id, id);
+)sql",
 };
 
 }  // namespace

@@ -132,7 +132,9 @@ class Storage {
   // Claims the oldest queued run that no other worker holds, hands it to
   // `verify` while holding it, and stores the outcome: the run's status and,
   // for a verified run, the player's verified best. A worker that dies while
-  // holding a run leaves it queued. False when no run was waiting.
+  // holding a run leaves it queued. False when no run was waiting. Of a
+  // player's finished runs, the newest kRunsKeptPerPlayer and the best
+  // verified one are kept; older ones go, so uploads cannot fill the disk.
   virtual bool VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) = 0;
   // The `limit` most recent runs, newest first; failed ones only when asked.
   virtual std::vector<StoredRun> Runs(bool failedOnly, std::size_t limit) = 0;

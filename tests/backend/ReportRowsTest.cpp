@@ -94,6 +94,7 @@ void ExpectFolded(Storage& storage) {
 // What the later schema steps added, so a fresh database goes back to the
 // first step's shape.
 constexpr const char* kLaterSteps = R"sql(
+DROP INDEX runs_by_user;
 DROP TABLE runs;
 DROP TABLE run_tickets;
 DROP TABLE proof_secrets;

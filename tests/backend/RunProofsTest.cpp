@@ -389,6 +389,30 @@ TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
   }
 }
 
+TEST_P(RunProofsTest, APlayersOldRunsGoButTheirBestStays) {
+  Start(false);
+  const int kRuns = static_cast<int>(kRunsKeptPerPlayer) + 3;
+  for (int i = 0; i < kRuns; ++i) {
+    Ticket ticket = TakeTicket("ann");
+    // The first is the verified best; the others fail (a claim the replay
+    // does not reach), as a flood would.
+    std::int32_t claimed = i == 0 ? 9000 : 10;
+    std::int32_t replayed = i == 0 ? 9000 : 1;
+    ASSERT_EQ(
+        Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, claimed, replayed))
+            .first,
+        202);
+  }
+  Ticket bobs = TakeTicket("bob");
+  Upload("bob", bobs.nonce, ToyChecker::Make(bobs.seed, bobs.nonce, 5, 5));
+  VerifyAll();
+  auto runs = server->storage().Runs(false, 1000);
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>(kRunsKeptPerPlayer) + 2);
+  EXPECT_EQ(runs.back().verifiedScore, 9000) << "the best is kept";
+  EXPECT_EQ(runs.back().status, RunStatus::Verified);
+  EXPECT_EQ(runs.front().userId, "bob");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RunProofsTest,
                          ::testing::Values(SqliteEngine(), PostgresEngine()), EngineName);
 
