@@ -13,7 +13,7 @@
 
 namespace eggfall {
 
-RunProofClient* RunProofClient::Instance = nullptr;
+thread_local RunProofClient* RunProofClient::Instance = nullptr;
 
 namespace {
 constexpr const char* kUnverified = "; runs are played with a local seed and stay unverified";

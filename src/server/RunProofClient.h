@@ -43,7 +43,7 @@ struct HeldRunTicket {
 class RunProofClient final : public ComponentBase<RunProofClient> {
  public:
   /// The live instance, or null (set at creation).
-  static RunProofClient* Instance;
+  static thread_local RunProofClient* Instance;
 
   /// Answers of either request larger than this are refused unread.
   static constexpr std::size_t kMaxAnswerBytes = 16 * 1024;
