@@ -265,6 +265,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         limits_(server.limits_),
         socket_(std::move(socket)),
         timer_(socket_.get_executor()),
+        waitStep_(std::min({limits_.headerTimeout, limits_.idleTimeout, limits_.writeTimeout})),
         buffer_(limits_.headerBytes + std::max(limits_.bodyBytes, limits_.postBodyBytes) + 4096),
         refusing_(refuse) {
     beast::error_code ignored;
@@ -292,25 +293,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   enum class Phase { Idle, Reading, Handling, Writing, Closing };
 
+  // The phase's time limit. The timer has one wait at a time and it never
+  // ends later than the deadline; since each wait reaches at most the
+  // shortest limit ahead, a new phase's deadline is never before it, so
+  // moving the deadline (several times a request) is no timer operation.
   void ArmTimer(std::chrono::milliseconds after) {
-    std::uint64_t generation = ++timerGeneration_;
-    timer_.expires_after(after);
-    timer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
-      if (!ec && generation == self->timerGeneration_) {
-        self->OnTimeout();
-      }
-    });
+    Clock::time_point now = Clock::now();
+    deadline_ = now + after;
+    if (!waiting_ || deadline_ < waitingUntil_) {
+      Wait(now);
+    }
   }
 
-  void DisarmTimer() {
-    ++timerGeneration_;
-    timer_.cancel();
+  void DisarmTimer() { deadline_ = Clock::time_point::max(); }
+
+  void Wait(Clock::time_point now) {
+    std::uint64_t generation = ++timerGeneration_;
+    waiting_ = true;
+    waitingUntil_ = std::min(deadline_, now + waitStep_);
+    timer_.expires_at(waitingUntil_);
+    timer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+      if (generation != self->timerGeneration_) {
+        return;  // a nearer wait replaced this one, or the connection closed
+      }
+      self->waiting_ = false;
+      if (ec || self->deadline_ == Clock::time_point::max()) {
+        return;
+      }
+      Clock::time_point now = Clock::now();
+      if (now >= self->deadline_) {
+        self->OnTimeout();
+      } else {
+        self->Wait(now);
+      }
+    });
   }
 
   void OnTimeout() {
     switch (phase_) {
       case Phase::Reading:
         // The read's handler answers 408 once the cancelled read returns.
+        DisarmTimer();
         timedOut_ = true;
         socket_.cancel();
         return;
@@ -326,6 +349,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Close() {
     DisarmTimer();
+    ++timerGeneration_;
+    waiting_ = false;
+    timer_.cancel();
     beast::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -649,6 +675,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   tcp::socket socket_;
   asio::steady_timer timer_;
   std::uint64_t timerGeneration_ = 0;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  Clock::time_point waitingUntil_{};
+  bool waiting_ = false;
+  const std::chrono::milliseconds waitStep_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string out_;  // the answer being written

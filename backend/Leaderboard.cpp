@@ -141,8 +141,10 @@ std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
         {std::move(found->id), std::move(found->firstName), keys[i].score, ranks[i], verified});
   }
   if (keepPages_) {
-    std::unique_lock lock(mutex_);
-    if (changes_ == seen) {
+    // Only if nobody holds the index: a page read once is not worth making
+    // the readers of other pages wait, and one read again soon gets kept.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock() && changes_ == seen) {
       Keep(start, limit, rows);
     }
   }
