@@ -4,10 +4,14 @@
 // (clear and display) measured in the same run. Needs a display: run it
 // under xvfb-run -a. Reports microseconds per frame and "ratio", the peak
 // frame's time over the empty frame's, and "draw_calls", the draw calls the
-// peak frame makes for the world and the UI.
+// peak frame makes for the world and the UI. The machine may be shared, so
+// beside the wall-clock ratio it prints "cpu_ratio": the same two frames'
+// process CPU time, all threads (the software rasteriser's workers
+// included), which other load on the machine disturbs much less.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "game/GameData.h"
@@ -29,6 +33,19 @@
 
 namespace eggfall {
 namespace {
+
+// CPU seconds used by every thread of this process so far.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall-clock and process CPU seconds per frame.
+struct FrameCost {
+  double wall = 0;
+  double cpu = 0;
+};
 
 struct Desktop {
   Log log;
@@ -97,11 +114,14 @@ struct Desktop {
       frost->FrostAmount = 0.3f;  // as during Frozen Eggs
     backend.Render(*scene);
   }
-  double EmptyFrameSeconds(int frames) {
+  FrameCost EmptyFrameCost(int frames) {
+    const double cpu = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
       backend.PresentEmpty();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    return {
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames,
+        (ProcessCpuSeconds() - cpu) / frames};
   }
 };
 
@@ -122,8 +142,9 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
     state.SkipWithError("no display (run under xvfb-run -a)");
     return;
   }
-  const double emptyBefore = d.EmptyFrameSeconds(300);
+  const FrameCost emptyBefore = d.EmptyFrameCost(300);
   std::int64_t frames = 0;
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     d.Frame();
@@ -131,11 +152,15 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
   }
   const double peak =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
-  const double empty = (emptyBefore + d.EmptyFrameSeconds(300)) / 2;
+  const double peakCpu = (ProcessCpuSeconds() - cpuStart) / frames;
+  const FrameCost emptyAfter = d.EmptyFrameCost(300);
+  const double empty = (emptyBefore.wall + emptyAfter.wall) / 2;
+  const double emptyCpu = (emptyBefore.cpu + emptyAfter.cpu) / 2;
   std::vector<GameObject*> falling;
   d.scene->FindObjectsWithTag("Obstacle", falling);
   state.counters["empty_us"] = empty * 1e6;
   state.counters["ratio"] = peak / empty;
+  state.counters["cpu_ratio"] = emptyCpu > 0 ? peakCpu / emptyCpu : 0;
   state.counters["draw_calls"] = d.backend.drawCalls();
   const SpriteList* sprites = SpriteList::Of(*d.scene);
   state.counters["sprites"] = sprites ? static_cast<double>(sprites->size()) : 0;

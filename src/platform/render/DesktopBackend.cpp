@@ -60,7 +60,14 @@ struct DesktopBackend::Impl {
   AssetRegistry& assets;
   Options options;
   sf::RenderWindow window;
-  sf::RenderTexture world, frame;
+  sf::RenderTexture world;
+  // The game picture's place in the window: game pixels, letterboxed.
+  sf::View gameView;
+  // True when the game picture covers the whole window (no bars to clear).
+  bool fillsWindow = false;
+  // The window's picture of the latest frame, kept only when a screenshot is
+  // asked for (remade only when the window's size changes).
+  sf::Texture shot;
   DesktopPointer mouse;
   // Made on first use: only a run that has a sound device asks for it.
   std::unique_ptr<SfmlAudioOutput> audio;
@@ -83,17 +90,20 @@ struct DesktopBackend::Impl {
     }
     gw = std::max(gw, 9u);
     gh = std::max(gh, 16u);
-    window.setView(sf::View(sf::FloatRect(0, 0, static_cast<float>(w), static_cast<float>(h))));
-    areaOrigin = {(w - gw) / 2.0f, (h - gh) / 2.0f};
+    // Whole pixels: the picture lands on the window's pixel grid unresampled.
+    areaOrigin = {static_cast<float>((w - gw) / 2), static_cast<float>((h - gh) / 2)};
+    gameView.reset(sf::FloatRect(0, 0, static_cast<float>(gw), static_cast<float>(gh)));
+    gameView.setViewport(sf::FloatRect(areaOrigin.x / w, areaOrigin.y / h,
+                                       static_cast<float>(gw) / w, static_cast<float>(gh) / h));
+    fillsWindow = gw == w && gh == h;
     mouse.SetArea(areaOrigin.x, areaOrigin.y, static_cast<float>(gw), static_cast<float>(gh));
     if (gw == area.x && gh == area.y && world.getSize().x == gw)
       return;
     area = {gw, gh};
-    if (!world.create(gw, gh) || !frame.create(gw, gh))
+    if (!world.create(gw, gh))
       log.Error("Could not make the " + std::to_string(gw) + "x" + std::to_string(gh) +
-                " render targets");
+                " render target");
     world.setSmooth(true);
-    frame.setSmooth(true);
     device.SetScreenSize({static_cast<float>(gw), static_cast<float>(gh)});
   }
 
@@ -223,29 +233,42 @@ struct DesktopBackend::Impl {
     }
   }
 
+  // The world goes into its own target (the frost shader reads it); frost,
+  // UI and overlays go straight into the window's letterbox. On a software
+  // rasteriser every full-window pass costs about as much as a whole empty
+  // frame, so nothing is drawn twice: the frost pass (or the plain copy)
+  // overwrites every pixel of the game picture, so the picture needs no
+  // clear of its own, only the bars beside it do.
   void Draw(Scene& scene) {
     const Vector2 size{static_cast<float>(area.x), static_cast<float>(area.y)};
     renderer->DrawWorld(scene, world, size);
     world.display();
     FrostSettings settings;
     const bool haveFrost = options.frost && options.frost(scene, settings);
-    frame.clear(sf::Color::Black);
+    if (!fillsWindow)
+      window.clear(sf::Color(10, 10, 16));
+    window.setView(gameView);
     frost.SetAlwaysOn(options.frostAlwaysOn);
-    frost.Draw(world.getTexture(), frame, haveFrost ? &settings : nullptr);
+    frost.Draw(world.getTexture(), window, haveFrost ? &settings : nullptr);
     layout.Compute(scene, size);
-    renderer->DrawUi(layout, frame);
+    renderer->DrawUi(layout, window, size.y);
     if (options.overlays && options.overlays->AnyVisible()) {
-      frame.setView(frame.getDefaultView());
-      OverlayCanvas canvas(frame, assets, assets.Font(), size);
+      OverlayCanvas canvas(window, assets, assets.Font(), size);
       options.overlays->Draw(canvas);
     }
-    frame.display();
-    window.clear(sf::Color(10, 10, 16));
-    sf::Sprite picture(frame.getTexture());
-    picture.setPosition(areaOrigin);
-    window.draw(picture);
+    if (!options.screenshotPath.empty())
+      KeepShot();
     window.display();
     drawn = true;
+  }
+
+  // Copies the window's finished picture before it is shown (what is behind
+  // a shown frame is undefined).
+  void KeepShot() {
+    const sf::Vector2u size = window.getSize();
+    if (shot.getSize() != size && !shot.create(size.x, size.y))
+      return;
+    shot.update(window);
   }
 };
 
@@ -359,11 +382,17 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
 
 bool DesktopBackend::SaveScreenshot(const std::string& path) {
   Impl& m = *impl_;
-  if (!m.drawn) {
+  if (!m.drawn || m.shot.getSize().x == 0) {
     m.log.Error("No frame was drawn; no screenshot written to " + path);
     return false;
   }
-  const sf::Image image = m.frame.getTexture().copyToImage();
+  // The game picture without the bars.
+  const sf::Image whole = m.shot.copyToImage();
+  sf::Image image;
+  image.create(m.area.x, m.area.y);
+  image.copy(whole, 0, 0,
+             sf::IntRect(static_cast<int>(m.areaOrigin.x), static_cast<int>(m.areaOrigin.y),
+                         static_cast<int>(m.area.x), static_cast<int>(m.area.y)));
   if (!image.saveToFile(path)) {
     m.log.Error("Could not write the screenshot " + path);
     return false;

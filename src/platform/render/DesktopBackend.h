@@ -96,7 +96,8 @@ class DesktopBackend {
   /// Draw calls the last frame made for the world and the UI (the frost
   /// pass, overlays and the final copy to the window come on top).
   int drawCalls() const;
-  /// Writes the last frame drawn as a PNG; false (logged) on failure.
+  /// Writes the last frame drawn as a PNG; false (logged) on failure. The
+  /// frames are kept for it only when Open was given a screenshot path.
   bool SaveScreenshot(const std::string& path);
   Vector2 gameSize() const;
 

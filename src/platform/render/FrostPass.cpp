@@ -4,8 +4,8 @@
 #include <SFML/Graphics/Shader.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 
-#include "platform/render/AssetRegistry.h"
 #include "platform/core/Math.h"
+#include "platform/render/AssetRegistry.h"
 
 namespace eggfall {
 
@@ -15,8 +15,10 @@ void FrostPass::Draw(const sf::Texture& frame, sf::RenderTarget& destination,
   sf::Sprite image(frame);
   const float blend = frost ? Clamp01(frost->blendAmount) : 0.0f;
   sf::Shader* shader = frost && (blend > 0 || alwaysOn_) ? assets_.Shader(frost->shader) : nullptr;
+  // Either way the frame replaces what was there, alpha included, so the
+  // destination needs no clear first.
   if (!shader) {
-    destination.draw(image);
+    destination.draw(image, sf::RenderStates(sf::BlendNone));
     return;
   }
   shader->setUniform("texture", sf::Shader::CurrentTexture);

@@ -29,7 +29,9 @@ struct FrostSettings {
 /// "_BumpMap" set to the pictures and "_BlendAmount", "_EdgeSharpness",
 /// "_SeeThroughness" and "_Distortion" from the settings. Without settings,
 /// at blend amount 0 (which the shader leaves unchanged anyway) or without
-/// shader support, the frame is copied as it is.
+/// shader support, the frame is copied as it is. Either way it replaces the
+/// destination's pixels under the frame (no blending), through the
+/// destination's current view.
 class FrostPass {
  public:
   explicit FrostPass(AssetRegistry& assets) : assets_(assets) {}

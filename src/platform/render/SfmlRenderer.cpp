@@ -117,9 +117,7 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
   target.setView(target.getDefaultView());
 }
 
-void SfmlRenderer::DrawUi(const UiLayout& layout, sf::RenderTarget& target) {
-  target.setView(target.getDefaultView());
-  const float height = static_cast<float>(target.getSize().y);
+void SfmlRenderer::DrawUi(const UiLayout& layout, sf::RenderTarget& target, float height) {
   if (text_)
     text_->SetPixelScale(layout.scale());
   for (const UiLayout::Element& e : layout.elements()) {

@@ -37,8 +37,9 @@ class SfmlRenderer {
 
   /// The world into a target of `size` pixels.
   void DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size);
-  /// The UI, laid out for the same target.
-  void DrawUi(const UiLayout& layout, sf::RenderTarget& target);
+  /// The UI, laid out for a picture `height` pixels high, through the
+  /// target's current view (which maps that picture's pixels, y down).
+  void DrawUi(const UiLayout& layout, sf::RenderTarget& target, float height);
   /// Draw calls made for the world and UI since the world was last drawn.
   int drawCalls() const { return drawCalls_; }
 
