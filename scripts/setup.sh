@@ -4,11 +4,13 @@
 #   setup.sh --build   that and what building adds (scripts/play.sh)
 #   setup.sh --test    everything, tests included (the default; CI)
 #   setup.sh --print [--play|--build|--test]   list the packages, install nothing
-# apt-get update runs only when something has to be installed. Nothing that
-# is installed is started: a policy-rc.d that refuses every start is in
-# place for the length of the install (unless one is there already), so a
-# server package pulled in for the tests (PostgreSQL, nginx) stays stopped;
-# the tests start their own on private ports. Recommends are not installed.
+# apt-get update runs only when something has to be installed. Recommends
+# are not installed. A player's lists (--play, --build) hold no service, so
+# their install leaves the machine's policy alone and nothing starts (a fresh
+# Debian root checks it: packaging/check-fresh-root.sh). The test list holds
+# servers (PostgreSQL, nginx, Redis): for its install a policy-rc.d that
+# refuses every start is in place (unless one is there already), so they
+# stay stopped; the tests start their own on private ports.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 sections="play build test"
@@ -48,11 +50,17 @@ if [ -z "$missing" ]; then
 fi
 echo "setup: installing$missing"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: installing needs root: run this as root, or install sudo" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 
 policy=/usr/sbin/policy-rc.d
 ours=no
-if [ ! -e "$policy" ]; then
+if [ "$sections" = "play build test" ] && [ ! -e "$policy" ]; then
   printf '#!/bin/sh\n# Written by eggfall scripts/setup.sh for the length of an install.\nexit 101\n' |
     $SUDO tee "$policy" >/dev/null
   $SUDO chmod 755 "$policy"

@@ -6,7 +6,7 @@ setup="$1"
 player=$(sh "$setup" --print --build)
 everything=$(sh "$setup" --print --test)
 status=0
-for pkg in postgresql nginx wrk libgtest-dev libgmock-dev libbenchmark-dev xvfb; do
+for pkg in postgresql nginx redis-server wrk libgtest-dev libgmock-dev libbenchmark-dev xvfb; do
   if echo "$player" | grep -qx "$pkg"; then
     echo "a player's install pulls in $pkg" >&2
     status=1
