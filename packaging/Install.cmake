@@ -34,7 +34,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/config/eggfall.conf.example
 
 # The Debian package: the dependencies are read from the binaries' shared
 # libraries (dpkg-shlibdeps), plus the GL drivers the window needs without a
-# vendor driver.
+# vendor driver; links the game opens (rating, more games) go through
+# xdg-open, which every desktop has and a bare machine may not.
 set(CPACK_PACKAGE_NAME eggfall)
 set(CPACK_PACKAGE_VENDOR "Eggfall")
 set(CPACK_PACKAGE_CONTACT "Eggfall developers <dev@eggfall.example>")
@@ -45,5 +46,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

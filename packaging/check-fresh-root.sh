@@ -8,8 +8,8 @@
 #      no process running.
 #   2. the Debian package CPack makes there is installed on a second fresh
 #      root with apt (its Depends come from the mirror) and played by a plain
-#      user from the installed files alone, with the same no-display check
-#      and the same service checks.
+#      user from the installed files alone, offline and against the installed
+#      game server, with the same no-display check and service checks.
 # Needs root, debootstrap and the network; not part of the test suite.
 # Usage: sudo packaging/check-fresh-root.sh [WORKDIR]
 #   WORKDIR          roots, logs and the package (default /tmp/eggfall-fresh-root);
@@ -56,17 +56,23 @@ fi
 
 # Runs a command in ROOT as a machine would: its own /proc (a private PID
 # namespace, so what the command leaves running is seen and ends with it),
-# the real /dev and /sys, no display, no inherited environment.
-in_root() { # ROOT CMD...
-  r=$1
-  shift
-  unshare --mount --pid --fork --mount-proc="$r/proc" sh -c '
+# the real /dev and /sys, no display, no inherited environment. in_root has
+# the machine's network (apt); offline_root only a loopback of its own, so
+# what listens or answers on this machine's ports plays no part.
+run_root() { # UNSHARE-FLAGS ROOT CMD...
+  flags=$1
+  r=$2
+  shift 2
+  unshare $flags --mount --pid --fork --mount-proc="$r/proc" sh -c '
     r=$1; shift
+    [ -z "$(ip -o link show lo up 2>/dev/null)" ] && ip link set lo up
     mount --rbind /dev "$r/dev" && mount --make-rslave "$r/dev"
     mount --rbind /sys "$r/sys" && mount --make-rslave "$r/sys"
     exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' sh "$r" "$@"
 }
+in_root() { run_root "" "$@"; }
+offline_root() { run_root --net "$@"; }
 
 fresh_root() { # NAME -> path of a new copy of the base
   r=$work/$1
@@ -139,7 +145,7 @@ grep -qx "play.sh exit 2" "$logs/root1.play-window.log" || fail "play.sh without
 snapshot "$root1" "$logs/root1.after"
 no_new_services "play.sh" "$logs/root1.before" "$logs/root1.after"
 
-in_root "$root1" sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000 && sh /root/leftovers.sh' "$jobs" \
+offline_root "$root1" sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000 && sh /root/leftovers.sh' "$jobs" \
   >"$logs/root1.play-headless.log" 2>&1 || { tail -20 "$logs/root1.play-headless.log"; fail "play.sh --headless --autoplay failed"; }
 grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root1.play-headless.log" || fail "the bot never played under play.sh"
 grep -q "listening" "$root1/root/.local/share/eggfall/server/server.log" || fail "play.sh's game server did not start"
@@ -164,14 +170,40 @@ in_root "$root2" sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-
 snapshot "$root2" "$logs/root2.after"
 no_new_services "apt install ./$(basename "$deb")" "$logs/root2.before" "$logs/root2.after"
 
-in_root "$root2" runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
+offline_root "$root2" runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
   >"$logs/root2.headless.log" 2>&1 || { tail -20 "$logs/root2.headless.log"; fail "the installed game does not play headless"; }
 grep -q "Assets from /usr/share/eggfall" "$logs/root2.headless.log" || fail "the installed game did not take its assets from /usr/share/eggfall"
 grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root2.headless.log" || fail "the bot never played in the installed game"
 status=0
-in_root "$root2" runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
+offline_root "$root2" runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
 [ $status -eq 2 ] || { cat "$logs/root2.window.log"; fail "the installed game without a display exited $status, not 2"; }
 grep -q "no display; use --headless" "$logs/root2.window.log" || fail "no 'no display' message from the installed game"
-in_root "$root2" eggfall-server --help >"$logs/root2.server.log" 2>&1 || fail "the installed eggfall-server does not start"
-say "root 2: the package installs with its Depends, plays headless as a user, and says 'no display; use --headless' (exit 2)"
+# The installed game server on SQLite, and the game playing against it.
+cat >"$root2/home/player/serve-and-play.sh" <<'EOF'
+set -eu
+cd /home/player
+(umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' >server.key)
+eggfall-server serve --listen 127.0.0.1:8765 --database sqlite:/home/player/eggfall.db \
+  --key-file server.key >server.log 2>&1 &
+server=$!
+i=0
+until grep -q listening server.log; do
+  i=$((i + 1))
+  [ $i -le 100 ] && kill -0 $server 2>/dev/null || { cat server.log; exit 1; }
+  sleep 0.1
+done
+status=0
+EGGFALL_SERVER_URL=http://127.0.0.1:8765 EGGFALL_SERVER_KEY=$(cat server.key) \
+  eggfall --headless --autoplay --seed 7 --frames 600 || status=$?
+kill $server
+wait $server || true
+cat server.log
+exit $status
+EOF
+chmod 755 "$root2/home/player/serve-and-play.sh"
+offline_root "$root2" runuser -u player -- env HOME=/home/player sh /home/player/serve-and-play.sh \
+  >"$logs/root2.server.log" 2>&1 || { tail -20 "$logs/root2.server.log"; fail "the installed server and game do not play together"; }
+grep -q '"action":"login".*"status":200' "$logs/root2.server.log" || fail "the installed game never logged in to the installed server"
+grep -q '"action":"updateScore".*"status":200' "$logs/root2.server.log" || fail "the installed game's score never reached the installed server"
+say "root 2: the package installs with its Depends; as a user the game plays headless alone and against the installed server, and says 'no display; use --headless' (exit 2) without a display"
 say "PASS"
