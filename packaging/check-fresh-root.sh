@@ -10,7 +10,8 @@
 #      root with apt (its Depends come from the mirror) and played by a plain
 #      user from the installed files alone, offline and against the installed
 #      game server, with the same no-display check and service checks.
-# Needs root, debootstrap and the network; not part of the test suite.
+# Needs root, debootstrap, systemd-nspawn and the network; not part of the
+# test suite.
 # Usage: sudo packaging/check-fresh-root.sh [WORKDIR]
 #   WORKDIR          roots, logs and the package (default /tmp/eggfall-fresh-root);
 #                    the debootstrapped base is kept there and reused
@@ -27,7 +28,9 @@ fail() { echo "fresh root check: FAIL: $*" >&2; exit 1; }
 say() { echo "fresh root check: $*"; }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mounts)"
-command -v debootstrap >/dev/null || fail "needs debootstrap (scripts/setup.sh --test installs it)"
+for tool in debootstrap systemd-nspawn nsenter unshare; do
+  command -v $tool >/dev/null || fail "needs $tool (scripts/setup.sh --test installs it)"
+done
 commit=$(git -C "$src" rev-parse HEAD)
 if [ -n "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
   say "note: uncommitted changes are not checked; the clone is of $commit"
@@ -54,25 +57,51 @@ EOF
 fi
 [ ! -e "$base/usr/sbin/policy-rc.d" ] || fail "the base has a policy-rc.d; service starts would be hidden"
 
-# Runs a command in ROOT as a machine would: its own /proc (a private PID
-# namespace, so what the command leaves running is seen and ends with it),
-# the real /dev and /sys, no display, no inherited environment. in_root has
-# the machine's network (apt); offline_root only a loopback of its own, so
-# what listens or answers on this machine's ports plays no part.
-run_root() { # UNSHARE-FLAGS ROOT CMD...
-  flags=$1
-  r=$2
-  shift 2
-  unshare $flags --mount --pid --fork --mount-proc="$r/proc" sh -c '
-    r=$1; shift
-    [ -z "$(ip -o link show lo up 2>/dev/null)" ] && ip link set lo up
-    mount --rbind /dev "$r/dev" && mount --make-rslave "$r/dev"
-    mount --rbind /sys "$r/sys" && mount --make-rslave "$r/sys"
-    exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' sh "$r" "$@"
+# A root runs as a machine: booted with its own systemd as PID 1
+# (systemd-nspawn), so package scripts start services through invoke-rc.d
+# and systemctl as on a player's machine, with no policy-rc.d. Commands
+# enter it with no display and no inherited environment; in_root has the
+# machine's network (apt), offline_root a loopback of its own, so nothing
+# listening or answering on this machine's ports plays a part.
+nspawn=""
+halt_root() {
+  if [ -n "$nspawn" ]; then
+    kill "$nspawn" 2>/dev/null || true
+    wait "$nspawn" 2>/dev/null || true
+    nspawn=""
+  fi
 }
-in_root() { run_root "" "$@"; }
-offline_root() { run_root --net "$@"; }
+trap halt_root EXIT
+trap 'exit 1' INT TERM
+boot_root() { # ROOT
+  systemd-nspawn -q --register=no --keep-unit -D "$1" -b --console=passive \
+    >"$logs/$(basename "$1").boot.log" 2>&1 &
+  nspawn=$!
+  leader=""
+  i=0
+  while [ -z "$leader" ]; do
+    for p in /proc/[0-9]*; do
+      # The container's init, once it is systemd: its namespaces are final.
+      if [ "$(awk '/^PPid:/ { print $2 }' "$p/status" 2>/dev/null)" = "$nspawn" ] &&
+        [ "$(cat "$p/comm" 2>/dev/null)" = systemd ]; then leader=${p#/proc/}; fi
+    done
+    i=$((i + 1))
+    [ $i -le 100 ] || fail "$1 did not boot (see $logs/$(basename "$1").boot.log)"
+    [ -n "$leader" ] || sleep 0.1
+  done
+  state=$(timeout 120 nsenter -t "$leader" -a systemctl is-system-running --wait 2>&1) || true
+  case "$state" in
+    running | degraded) ;;
+    *) fail "$1 did not come up: $state" ;;
+  esac
+}
+in_root() { # CMD...
+  nsenter -t "$leader" -a /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+offline_root() { # CMD...
+  in_root unshare --net sh -c 'ip link set lo up && exec "$@"' sh "$@"
+}
 
 fresh_root() { # NAME -> path of a new copy of the base
   r=$work/$1
@@ -82,102 +111,104 @@ fresh_root() { # NAME -> path of a new copy of the base
   echo "$r"
 }
 
-# What says whether anything became a service: packages, units enabled,
-# init scripts and their start links, and the policy file.
+# What says whether anything became a service, in the booted root:
+# packages, units active and enabled, start links, processes, the policy.
 snapshot() { # ROOT OUT
-  chroot "$1" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$2.packages"
-  (cd "$1" && find etc/systemd/system lib/systemd/system -path '*.wants/*' 2>/dev/null | sort) >"$2.units"
-  (cd "$1" && ls etc/init.d etc/rc2.d etc/rc3.d 2>/dev/null | sort) >"$2.initd"
+  in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$2.packages"
+  in_root systemctl list-units --all --state=active --no-legend --plain | awk '{ print $1 }' | sort >"$2.active"
+  in_root systemctl list-unit-files --state=enabled --no-legend | awk '{ print $1 }' | sort >"$2.enabled"
+  (cd "$1" && ls etc/rc2.d 2>/dev/null | grep '^S' | sort) >"$2.startlinks"
+  in_root ps -e -o comm= | grep -vx 'ps' | sort -u >"$2.processes"
   [ -e "$1/usr/sbin/policy-rc.d" ] && echo policy-rc.d >"$2.policy" || : >"$2.policy"
 }
 
-# Compares two snapshots; fails on a server or test package, a new unit or
-# init script, or a policy file left behind. Prints the added packages.
-no_new_services() { # WHAT BEFORE AFTER
+# Compares two snapshots; fails on a server or test package, a unit that
+# became active or enabled, a start link, a process left running or a policy
+# file left behind, except what matches ALLOWED. Prints the added packages.
+no_new_services() { # WHAT BEFORE AFTER ALLOWED
   what=$1
+  allowed=${4:-^$}
   comm -13 "$2.packages" "$3.packages" >"$3.added"
   say "$what: $(wc -l <"$2.packages") packages before, $(wc -l <"$3.packages") after, $(wc -l <"$3.added") added (list in $3.added)"
-  bad=$(grep -E '^(postgresql|nginx|apache2|lighttpd|redis|memcached|mariadb|mysql|wrk|googletest|libgtest|libgmock|libbenchmark|xvfb|xserver|dbus$|dbus-daemon|dbus-system)' "$3.added" || true)
+  bad=$(grep -E '^(postgresql|nginx|apache2|lighttpd|redis|memcached|mariadb|mysql|wrk|googletest|libgtest|libgmock|libbenchmark|xvfb|xserver|dbus$|dbus-daemon|dbus-system)' "$3.added" | grep -Ev "$allowed" || true)
   [ -z "$bad" ] || fail "$what installed server or test packages: $(echo $bad)"
-  units=$(comm -13 "$2.units" "$3.units")
-  [ -z "$units" ] || fail "$what enabled units: $(echo $units)"
-  initd=$(comm -13 "$2.initd" "$3.initd")
-  [ -z "$initd" ] || fail "$what added init scripts: $(echo $initd)"
+  for kind in active enabled startlinks processes; do
+    new=$(comm -13 "$2.$kind" "$3.$kind" | grep -Ev "$allowed" || true)
+    [ -z "$new" ] || fail "$what: new $kind: $(echo $new)"
+  done
   [ ! -s "$3.policy" ] || fail "$what left /usr/sbin/policy-rc.d behind"
+  also=$(cat "$3.added" "$3.active" | grep -E "$allowed" | sort -u || true)
+  [ -z "$also" ] || say "$what: allowed: $(echo $also)"
 }
-
-# Fails when anything but the checking shell runs in the root's PID namespace.
-cat >"$work/leftovers.sh" <<'EOF'
-left=""
-for p in /proc/[0-9]*; do
-  [ "${p#/proc/}" = 1 ] || [ "${p#/proc/}" = $$ ] && continue
-  c=$(cat "$p/comm" 2>/dev/null) || continue
-  left="$left $c"
-done
-if [ -n "$left" ]; then echo "still running:$left" >&2; exit 1; fi
-EOF
 
 # 1. play.sh on a fresh root.
 say "root 1: scripts/play.sh from a clean clone of $commit"
 root1=$(fresh_root root1)
-snapshot "$root1" "$logs/root1.before"
 rm -rf "$work/clone"
 git clone -q "$src" "$work/clone"
 git -C "$work/clone" checkout -q --detach "$commit"
 cp -a "$work/clone" "$root1/root/eggfall"
-cp "$work/leftovers.sh" "$root1/root/leftovers.sh"
 chroot "$root1" useradd -m player
+cp -a "$work/clone/scripts" "$root1/home/player/scripts"
+boot_root "$root1"
+snapshot "$root1" "$logs/root1.before"
 
 # Without root and without sudo, setup.sh says why it cannot install.
-cp -a "$work/clone/scripts" "$root1/home/player/scripts"
-if in_root "$root1" runuser -u player -- sh /home/player/scripts/setup.sh --build >"$logs/root1.nosudo.log" 2>&1; then
+if in_root runuser -u player -- sh /home/player/scripts/setup.sh --build >"$logs/root1.nosudo.log" 2>&1; then
   fail "setup.sh installed without root or sudo"
 fi
 grep -q "needs root" "$logs/root1.nosudo.log" || { cat "$logs/root1.nosudo.log"; fail "setup.sh without sudo gave no clear message"; }
 
 status=0
-in_root "$root1" sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh; echo "play.sh exit $?"; sh /root/leftovers.sh' "$jobs" \
-  >"$logs/root1.play-window.log" 2>&1 || status=$?
-tail -3 "$logs/root1.play-window.log"
-[ $status -eq 0 ] || fail "something was left running after play.sh (see $logs/root1.play-window.log)"
+in_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh' "$jobs" >"$logs/root1.play-window.log" 2>&1 || status=$?
+tail -2 "$logs/root1.play-window.log"
+[ $status -eq 2 ] || fail "play.sh without a display exited $status, not 2 (see $logs/root1.play-window.log)"
 grep -q "no display; use --headless" "$logs/root1.play-window.log" || fail "no 'no display' message from play.sh"
-grep -qx "play.sh exit 2" "$logs/root1.play-window.log" || fail "play.sh without a display did not exit 2"
 snapshot "$root1" "$logs/root1.after"
 no_new_services "play.sh" "$logs/root1.before" "$logs/root1.after"
 
-offline_root "$root1" sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000 && sh /root/leftovers.sh' "$jobs" \
+offline_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000' "$jobs" \
   >"$logs/root1.play-headless.log" 2>&1 || { tail -20 "$logs/root1.play-headless.log"; fail "play.sh --headless --autoplay failed"; }
 grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root1.play-headless.log" || fail "the bot never played under play.sh"
-grep -q "listening" "$root1/root/.local/share/eggfall/server/server.log" || fail "play.sh's game server did not start"
+grep -q '"action":"updateScore".*"status":200' "$root1/root/.local/share/eggfall/server/server.log" ||
+  fail "the game's score never reached play.sh's game server"
+snapshot "$root1" "$logs/root1.end"
+no_new_services "play.sh --headless" "$logs/root1.before" "$logs/root1.end"
 say "root 1: play.sh plays headless against its local server and stops it"
 
 # 2. The Debian package, built in root 1, installed and played on root 2.
-in_root "$root1" sh -c 'cd /root/eggfall/build && cmake --build . -j"$0" && cpack -G DEB' "$jobs" \
+in_root sh -c 'cd /root/eggfall/build && cmake --build . -j"$0" && cpack -G DEB' "$jobs" \
   >"$logs/root1.cpack.log" 2>&1 || { tail -20 "$logs/root1.cpack.log"; fail "cpack -G DEB failed in root 1"; }
+halt_root
 deb=$(ls "$root1"/root/eggfall/build/eggfall_*.deb)
 cp "$deb" "$work/"
 deb=$work/$(basename "$deb")
-say "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+say "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends); Recommends: $(dpkg-deb -f "$deb" Recommends)"
 
 root2=$(fresh_root root2)
-snapshot "$root2" "$logs/root2.before"
 cp "$deb" "$root2/tmp/"
 chmod 644 "$root2/tmp/$(basename "$deb")"
-cp "$work/leftovers.sh" "$root2/root/leftovers.sh"
 chroot "$root2" useradd -m player
-in_root "$root2" sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$0" && sh /root/leftovers.sh' \
+boot_root "$root2"
+snapshot "$root2" "$logs/root2.before"
+in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$0"' \
   "/tmp/$(basename "$deb")" >"$logs/root2.apt.log" 2>&1 || { tail -20 "$logs/root2.apt.log"; fail "apt install of the package failed"; }
 snapshot "$root2" "$logs/root2.after"
-no_new_services "apt install ./$(basename "$deb")" "$logs/root2.before" "$logs/root2.after"
+# The package starts nothing itself. With its Recommends, Debian's audio
+# library (libopenal1, libpulse0, libdbus-1-3) brings the system message
+# bus, which every desktop runs already.
+dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
+no_new_services "apt install ./$(basename "$deb")" "$logs/root2.before" "$logs/root2.after" "$dbus"
 
-offline_root "$root2" runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
+offline_root runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
   >"$logs/root2.headless.log" 2>&1 || { tail -20 "$logs/root2.headless.log"; fail "the installed game does not play headless"; }
 grep -q "Assets from /usr/share/eggfall" "$logs/root2.headless.log" || fail "the installed game did not take its assets from /usr/share/eggfall"
 grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root2.headless.log" || fail "the bot never played in the installed game"
 status=0
-offline_root "$root2" runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
+offline_root runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
 [ $status -eq 2 ] || { cat "$logs/root2.window.log"; fail "the installed game without a display exited $status, not 2"; }
 grep -q "no display; use --headless" "$logs/root2.window.log" || fail "no 'no display' message from the installed game"
+
 # The installed game server on SQLite, and the game playing against it.
 cat >"$root2/home/player/serve-and-play.sh" <<'EOF'
 set -eu
@@ -200,10 +231,12 @@ wait $server || true
 cat server.log
 exit $status
 EOF
-chmod 755 "$root2/home/player/serve-and-play.sh"
-offline_root "$root2" runuser -u player -- env HOME=/home/player sh /home/player/serve-and-play.sh \
+offline_root runuser -u player -- env HOME=/home/player sh /home/player/serve-and-play.sh \
   >"$logs/root2.server.log" 2>&1 || { tail -20 "$logs/root2.server.log"; fail "the installed server and game do not play together"; }
 grep -q '"action":"login".*"status":200' "$logs/root2.server.log" || fail "the installed game never logged in to the installed server"
 grep -q '"action":"updateScore".*"status":200' "$logs/root2.server.log" || fail "the installed game's score never reached the installed server"
+snapshot "$root2" "$logs/root2.end"
+no_new_services "the installed game's runs" "$logs/root2.after" "$logs/root2.end"
+halt_root
 say "root 2: the package installs with its Depends; as a user the game plays headless alone and against the installed server, and says 'no display; use --headless' (exit 2) without a display"
 say "PASS"
