@@ -186,13 +186,14 @@ deb=$work/$(basename "$deb")
 say "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends); Recommends: $(dpkg-deb -f "$deb" Recommends)"
 
 root2=$(fresh_root root2)
-cp "$deb" "$root2/tmp/"
-chmod 644 "$root2/tmp/$(basename "$deb")"
+# (not /tmp: the booted root mounts its own tmpfs there)
+cp "$deb" "$root2/var/tmp/"
+chmod 644 "$root2/var/tmp/$(basename "$deb")"
 chroot "$root2" useradd -m player
 boot_root "$root2"
 snapshot "$root2" "$logs/root2.before"
 in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$0"' \
-  "/tmp/$(basename "$deb")" >"$logs/root2.apt.log" 2>&1 || { tail -20 "$logs/root2.apt.log"; fail "apt install of the package failed"; }
+  "/var/tmp/$(basename "$deb")" >"$logs/root2.apt.log" 2>&1 || { tail -20 "$logs/root2.apt.log"; fail "apt install of the package failed"; }
 snapshot "$root2" "$logs/root2.after"
 # The package starts nothing itself. With its Recommends, Debian's audio
 # library (libopenal1, libpulse0, libdbus-1-3) brings the system message
