@@ -4,8 +4,8 @@
 #      root has no sudo): the window start, with no display there, must end
 #      with "no display; use --headless" and exit 2; a headless autoplay run
 #      against the local game server must play and exit 0. It may install no
-#      server or test package, enable no unit, add no init script and leave
-#      no process running.
+#      server or test package, start or enable no unit, add no start link
+#      and leave no process running.
 #   2. the Debian package CPack makes there is installed on a second fresh
 #      root with apt (its Depends come from the mirror) and played by a plain
 #      user from the installed files alone, offline and against the installed
@@ -27,7 +27,7 @@ jobs=${EGGFALL_JOBS:-$(nproc)}
 fail() { echo "fresh root check: FAIL: $*" >&2; exit 1; }
 say() { echo "fresh root check: $*"; }
 
-[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mounts)"
+[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, systemd-nspawn)"
 for tool in debootstrap systemd-nspawn nsenter unshare; do
   command -v $tool >/dev/null || fail "needs $tool (scripts/setup.sh --test installs it)"
 done
@@ -137,7 +137,7 @@ no_new_services() { # WHAT BEFORE AFTER ALLOWED
     [ -z "$new" ] || fail "$what: new $kind: $(echo $new)"
   done
   [ ! -s "$3.policy" ] || fail "$what left /usr/sbin/policy-rc.d behind"
-  also=$(cat "$3.added" "$3.active" | grep -E "$allowed" | sort -u || true)
+  also=$( (cat "$3.added" && comm -13 "$2.startlinks" "$3.startlinks") | grep -E "$allowed" || true)
   [ -z "$also" ] || say "$what: allowed: $(echo $also)"
 }
 
