@@ -38,6 +38,9 @@ std::string RunUsage() {
          "  --notification-id N  start as opened through notification N\n"
          "  --fixed-step       window frames advance the game by exactly 1/60 s, so a seeded\n"
          "                     run replays frame for frame\n"
+         "  --replay FILE      play the run recorded in FILE (the data folder's runs/ keeps\n"
+         "                     the last 20 and the best): headless, print its score and\n"
+         "                     final state digest; with the window, show it as it was played\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -86,6 +89,10 @@ std::optional<std::string> ParseRunOptions(const std::vector<std::string>& args,
       if (!ParseCount(v, id) || id > 0x7FFFFFFFll)
         return "--notification-id: '" + v + "' is not a number from 0 to 2147483647";
       out.notificationId = static_cast<int>(id);
+    } else if (a == "--replay") {
+      if (!value(v))
+        return "--replay needs a run record file";
+      out.replayFile = v;
     } else if (a == "--fixed-step") {
       out.fixedStep = true;
     } else if (a == "--autoplay") {

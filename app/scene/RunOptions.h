@@ -29,6 +29,9 @@ struct RunOptions {
   bool deliverNotifications = false;
   /// The game was started through this notification ("Play" on it).
   std::optional<int> notificationId;
+  /// Plays this run record: headless, prints its score and state digest;
+  /// with the window, shows the run as it was played.
+  std::string replayFile;
   bool help = false;
   bool version = false;
 };

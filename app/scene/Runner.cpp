@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/GameData.h"
+#include "game/record/RunRecorder.h"
 #include "platform/ads/HouseAdScreens.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/RecordingAudioOutput.h"
@@ -35,6 +36,7 @@
 #include "scene/DeliverNotifications.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
+#include "scene/Replay.h"
 #include "services/AdManager.h"
 
 namespace eggfall {
@@ -66,6 +68,9 @@ int RunGame(const RunOptions& options) {
     std::printf("eggfall %s\n", EGGFALL_VERSION);
     return 0;
   }
+
+  if (!options.replayFile.empty())
+    return ReplayFile(options);
 
   // Before anything is logged: a player without a display gets one line.
   // (Delivering notifications needs no window; "Play" then checks again.)
@@ -171,6 +176,16 @@ int RunGame(const RunOptions& options) {
     log.Warning("--screenshot needs the window; nothing is written in a headless run");
   }
 
+  // Every run is recorded from what the game read: the pointer the scene
+  // sees is the recorder's, sampled from the finger, mouse or bot once a
+  // frame. The data folder keeps the last runs and the best.
+  RunRecorder recorder;
+  recorder.SetPointerSource(services.pointer);
+  services.pointer = &recorder.pointer();
+  if (options.seed)
+    recorder.SeedLocalSeeds(*options.seed);
+  recorder.SetArchiveFolder(FileSystem::Join(device.persistentDataPath(), "runs"));
+
   // The player record lives as long as the app, across scene reloads.
   GameData gameData = GameData::ProjectDefaults();
   GameContext context;
@@ -202,12 +217,20 @@ int RunGame(const RunOptions& options) {
     loop.frames = options.frames;
     loop.beforeFrame = [&](Scene& sc) {
       beforeFrame(sc);
-      input.Update(pointer, layout, sc, device.screenSize());
+      recorder.SamplePointer(sc);
+      input.Update(recorder.pointer(), layout, sc, device.screenSize());
+      // The loop's fixed step is a whole number of record ticks already.
+      recorder.BeginFrame(sc, loop.frameTime);
     };
     loop.afterFrame = [&](Scene&) { overlays.Step(loop.frameTime); };
     RunHeadless(scene, device, loop);
   } else {
-    desktopWindow->SetBeforeFrame(beforeFrame);
+    desktopWindow->SetBeforeFrame([&](Scene& sc) {
+      beforeFrame(sc);
+      recorder.SamplePointer(sc);
+    });
+    desktopWindow->SetFrameTime(
+        [&](Scene& sc, float measured) { return recorder.BeginFrame(sc, measured); });
     desktopWindow->Run(scene);
   }
   if (QuitSignals::Received())

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "game/GameData.h"
+#include "game/record/RunRecorder.h"
+#include "game/record/RunWorld.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -49,7 +51,7 @@ void ShowNewCombo(int comboMeter) {
 
 }  // namespace
 
-GameManager* GameManager::Instance = nullptr;
+thread_local GameManager* GameManager::Instance = nullptr;
 
 float GameManager::ScreenMatchFor(int widthPixels, int heightPixels) {
   if (widthPixels <= 0)
@@ -110,6 +112,8 @@ void GameManager::OnAppFocus(bool focused) {
 }
 
 void GameManager::OnAppQuit() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnAppQuit(scene());
   UploadHighscore();
   PlayService::AddScoreToLeaderboard();
 }
@@ -119,8 +123,11 @@ void GameManager::OnDisable() {
 }
 
 void GameManager::OnDestroyed() {
-  if (Instance == this)
+  if (Instance == this) {
     Instance = nullptr;
+    if (RunRecorder* recorder = RunRecorder::Instance)
+      recorder->OnSceneGone();
+  }
 }
 
 // ---- the run ----
@@ -164,6 +171,13 @@ void GameManager::HeadStartGame() {
 }
 
 void GameManager::StartRun(int startScore) {
+  // The run's seed: the recorder's (a server ticket's or a local one), else
+  // one drawn from the spawner's own numbers.
+  std::uint32_t seed = 0;
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    seed = recorder->OnRunStart(scene(), startScore != 0);
+  else if (Spawner::Instance)
+    seed = Spawner::Instance->DrawSeed();
   // Whatever still falls from an earlier run just disappears; the pools take
   // them back only when they are handed out again.
   std::vector<GameObject*> falling;
@@ -178,6 +192,7 @@ void GameManager::StartRun(int startScore) {
   ResetVariables();
   if (startScore != 0)
     score = startScore;
+  PrepareRunWorld(scene(), seed);
 
   if (UI_Manager::Instance) {
     if (UI_Manager::Instance->mainUI)
@@ -188,7 +203,10 @@ void GameManager::StartRun(int startScore) {
     Spawner::Instance->ResetAllEvents();
     Spawner::Instance->DifficultyLevelsUpdate();
   }
-  StartRoutine(StartGameWithDelay());
+  for (RoutineId delay : startDelays_)
+    StopRoutine(delay);
+  startDelays_.clear();
+  startDelays_.push_back(StartRoutine(StartGameWithDelay()));
   SetCountdownUnscaledActive(false);
   if (player)
     player->SetActive(true);
@@ -218,6 +236,8 @@ void GameManager::ReturnFallingToPools() {
 }
 
 void GameManager::StopGame() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnRunLost(scene(), !gameData || gameData->continueTicket <= 0);
   // The catch that lands with the last trap counts toward the best before
   // the lose screen shows it and the uploads send it.
   RaiseHighscore();
@@ -243,6 +263,8 @@ void GameManager::StopGame() {
 }
 
 void GameManager::StopGameWithoutLose() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnRunLeft(scene());
   RaiseHighscore();
   ReturnFallingToPools();
   started = false;
@@ -259,6 +281,8 @@ void GameManager::StopGameWithoutLose() {
 }
 
 void GameManager::PauseGame() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnRunEvent(scene(), RunEventKind::Pause);
   started = false;
   // A resume countdown still running would give time back behind the pause
   // screen when it runs out; resuming starts it again.
@@ -269,6 +293,8 @@ void GameManager::PauseGame() {
 }
 
 void GameManager::ContinueGame() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnRunEvent(scene(), RunEventKind::Resume);
   scene().SetTimeScale(1);
   // The resume countdown shows unless the start countdown is still running.
   GameObject* countdown = GameScreenChild("Text_Countdown");
@@ -278,8 +304,10 @@ void GameManager::ContinueGame() {
 }
 
 void GameManager::ContinueGameAfterLose() {
+  if (RunRecorder* recorder = RunRecorder::Instance)
+    recorder->OnRunEvent(scene(), RunEventKind::Continue);
   scene().SetTimeScale(1);
-  StartRoutine(StartGameWithDelay());
+  startDelays_.push_back(StartRoutine(StartGameWithDelay()));
   if (player)
     player->SetActive(true);
   currentHealth = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
@@ -24,7 +25,7 @@ class Spawner;
 class GameManager final : public ComponentBase<GameManager> {
  public:
   /// The live instance, or null.
-  static GameManager* Instance;
+  static thread_local GameManager* Instance;
 
   /// Scene setting: the one player record.
   GameData* gameData = nullptr;
@@ -87,6 +88,10 @@ class GameManager final : public ComponentBase<GameManager> {
   static float ScreenMatchFor(int widthPixels, int heightPixels);
 
  private:
+  // Start delays still counting. A new run stops those of the run before,
+  // so one cannot make the new run live early.
+  std::vector<RoutineId> startDelays_;
+
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override;

@@ -15,7 +15,7 @@
 
 namespace eggfall {
 
-SaveManager* SaveManager::Instance = nullptr;
+thread_local SaveManager* SaveManager::Instance = nullptr;
 
 void SaveManager::OnCreate() {
   if (Instance == nullptr) {

@@ -28,7 +28,7 @@ class GameData;
 class SaveManager final : public ComponentBase<SaveManager> {
  public:
   /// The live instance, or null.
-  static SaveManager* Instance;
+  static thread_local SaveManager* Instance;
 
   /// Scene setting: saving and loading at the life-cycle moments happen only
   /// while on.

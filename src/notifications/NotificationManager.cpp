@@ -26,7 +26,7 @@ std::string Id(int id) {
 }
 }  // namespace
 
-NotificationManager* NotificationManager::Instance = nullptr;
+thread_local NotificationManager* NotificationManager::Instance = nullptr;
 
 void NotificationManager::OnCreate() {
   if (Instance == nullptr) {

@@ -27,7 +27,7 @@ class NotificationManager final : public ComponentBase<NotificationManager> {
   using NotificationAndroid = eggfall::NotificationAndroid;
 
   /// The live instance, or null.
-  static NotificationManager* Instance;
+  static thread_local NotificationManager* Instance;
 
   /// The parsed answer of the last notification-list request.
   nlohmann::json androidNotificationsData;

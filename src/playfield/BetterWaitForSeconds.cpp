@@ -26,7 +26,9 @@ T& Take(P& pools) {
 
 BetterWaitForSeconds::Pools<BetterWaitForSeconds::WaitForSeconds>&
 BetterWaitForSeconds::GamePools() {
-  static Pools<WaitForSeconds> pools = [] {
+  // One pool per thread: each scene lives on one thread, and replays run
+  // scenes on several at once.
+  static thread_local Pools<WaitForSeconds> pools = [] {
     Pools<WaitForSeconds> p;
     Fill<WaitForSeconds>(p);
     return p;
@@ -36,7 +38,7 @@ BetterWaitForSeconds::GamePools() {
 
 BetterWaitForSeconds::Pools<BetterWaitForSeconds::WaitForSecondsRealtime>&
 BetterWaitForSeconds::RealPools() {
-  static Pools<WaitForSecondsRealtime> pools = [] {
+  static thread_local Pools<WaitForSecondsRealtime> pools = [] {
     Pools<WaitForSecondsRealtime> p;
     Fill<WaitForSecondsRealtime>(p);
     return p;

@@ -49,6 +49,14 @@ void Obstacle::OnFirstFrame() {
     trapPool_ = &spawner->trapPool;
 }
 
+void Obstacle::OnEnable() {
+  // Back from its pool an object still carries its last fall's velocity,
+  // which the physics step before its next OnFrame would use; a new copy
+  // has none. Both start still, so a run does not depend on which it got.
+  if (auto* rb = gameObject().GetComponent<Rigidbody2D>())
+    rb->velocity = {0, 0};
+}
+
 void Obstacle::OnFrame() {
   if (rb_)
     rb_->velocity = {0, -speed};
@@ -79,7 +87,8 @@ const std::string* Obstacle::AchievementFor(int score) {
     int from, to;
     const std::string* id;
   };
-  static constexpr Window kWindows[] = {
+  // Built per call: the ids are per thread (each thread's scene reads its own).
+  const Window kWindows[] = {
       {100, 129, &GPGSIds::achievement_ordinary_egg},
       {500, 529, &GPGSIds::achievement_nonordinary_egg},
       {1000, 1029, &GPGSIds::achievement_pinky_egg},

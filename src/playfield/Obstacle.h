@@ -43,6 +43,7 @@ class Obstacle final : public ComponentBase<Obstacle> {
 
  private:
   void OnFirstFrame() override;
+  void OnEnable() override;
   void OnFrame() override;
   void OnTriggerContact(GameObject& other) override;
   void RemapReferences(const CloneMap&) override {}

@@ -1,5 +1,6 @@
 #include "playfield/Spawner.h"
 
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -14,7 +15,7 @@
 
 namespace eggfall {
 
-Spawner* Spawner::Instance = nullptr;
+thread_local Spawner* Spawner::Instance = nullptr;
 
 namespace {
 bool RunIsLive() {
@@ -100,6 +101,25 @@ void Spawner::OnAppQuit() {
 void Spawner::StartSpawning() {
   spawnRoutine_ = StartRoutine(SpawnObstacles());
   eventRoutine_ = StartRoutine(SpawnEvents());
+}
+
+void Spawner::ResetForRun(std::uint32_t seed) {
+  random_.seed(seed);
+  trapSpawnChance_ = kStartTrapSpawnChance;
+  if (player)
+    player->transform().SetLocalScale(playerNormalScale_);
+  // Only a spawner that has started its routines restarts them (its first
+  // frame starts them otherwise).
+  if (spawnRoutine_.value || eventRoutine_.value) {
+    StopSpawning();
+    StartSpawning();
+  }
+}
+
+std::string Spawner::RandomState() const {
+  std::ostringstream out;
+  out << random_;
+  return out.str();
 }
 
 void Spawner::StopSpawning() {

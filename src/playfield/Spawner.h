@@ -29,7 +29,7 @@ class UiText;
 /// the difficulty level does not change.
 class Spawner final : public ComponentBase<Spawner> {
  public:
-  static Spawner* Instance;
+  static thread_local Spawner* Instance;
 
   // Spawn values. The difficulty table and the events write them; the run
   // reset of the game manager writes the speeds and the timer too.
@@ -147,6 +147,16 @@ class Spawner final : public ComponentBase<Spawner> {
   Vector3 playerSmallScale() const { return playerSmallScale_; }
   /// Seeds the spawner's random numbers (tests, reproducible soak runs).
   void Seed(std::uint32_t seed) { random_.seed(seed); }
+  /// Makes a new run depend on nothing before it: the random numbers start
+  /// from `seed`, the spawn and event routines start over (their waits begin
+  /// now, not somewhere in the menu's time), and the trap share and the
+  /// catcher's size are back at their start values (a score of 0 lies in no
+  /// difficulty band, so nothing else would set them).
+  void ResetForRun(std::uint32_t seed);
+  /// A seed drawn from the spawner's own numbers, for runs nobody seeds.
+  std::uint32_t DrawSeed() { return static_cast<std::uint32_t>(random_()); }
+  /// The random engine's whole state as text (the run's state digest).
+  std::string RandomState() const;
 
   // Effect routines, started by `StartEvent`.
   Routine FrozenEggEffect();
@@ -214,7 +224,8 @@ class Spawner final : public ComponentBase<Spawner> {
   float RandomRange(float min, float max);
   int RandomRange(int minInclusive, int maxExclusive);
 
-  int trapSpawnChance_ = 10;
+  static constexpr int kStartTrapSpawnChance = 10;
+  int trapSpawnChance_ = kStartTrapSpawnChance;
   Vector3 playerNormalScale_{0.7f, 0.7f, 1};
   Vector3 playerSmallScale_{0.4f, 0.4f, 1};
   RoutineId spawnRoutine_{}, eventRoutine_{};

@@ -8,7 +8,7 @@
 
 namespace eggfall {
 
-AudioManager* AudioManager::Instance = nullptr;
+thread_local AudioManager* AudioManager::Instance = nullptr;
 
 void AudioManager::OnCreate() {
   if (Instance && Instance != this) {

@@ -19,7 +19,7 @@ namespace eggfall {
 class AudioManager final : public ComponentBase<AudioManager> {
  public:
   /// The live instance, or null.
-  static AudioManager* Instance;
+  static thread_local AudioManager* Instance;
 
   /// Scene setting: the sound table; lookups take the first matching name.
   std::vector<Sound> sounds;

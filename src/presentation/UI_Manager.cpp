@@ -11,7 +11,7 @@
 
 namespace eggfall {
 
-UI_Manager* UI_Manager::Instance = nullptr;
+thread_local UI_Manager* UI_Manager::Instance = nullptr;
 
 namespace {
 void SetActive(GameObject* screen, bool active) {

@@ -19,7 +19,7 @@ class UiText;
 class UI_Manager final : public ComponentBase<UI_Manager> {
  public:
   /// The live instance, or null.
-  static UI_Manager* Instance;
+  static thread_local UI_Manager* Instance;
 
   GameObject* mainUI = nullptr;
   GameObject* leaderboard = nullptr;

@@ -18,7 +18,7 @@
 
 namespace eggfall {
 
-LeaderboardManager* LeaderboardManager::Instance = nullptr;
+thread_local LeaderboardManager* LeaderboardManager::Instance = nullptr;
 
 namespace {
 void SetChildText(GameObject& row, const char* child, std::string text) {

@@ -23,7 +23,7 @@ class UiText;
 class LeaderboardManager final : public ComponentBase<LeaderboardManager> {
  public:
   /// The live instance, or null: set each time the panel becomes live.
-  static LeaderboardManager* Instance;
+  static thread_local LeaderboardManager* Instance;
 
   /// Scene setting: container of the page rows.
   GameObject* LBScreen = nullptr;

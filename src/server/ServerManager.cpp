@@ -19,7 +19,7 @@
 
 namespace eggfall {
 
-ServerManager* ServerManager::Instance = nullptr;
+thread_local ServerManager* ServerManager::Instance = nullptr;
 
 void ServerManager::OnCreate() {
   // A later copy takes over: the scene has one, and a reload makes a new one.

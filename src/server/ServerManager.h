@@ -25,7 +25,7 @@ class GameObject;
 class ServerManager final : public ComponentBase<ServerManager> {
  public:
   /// The live instance, or null (set at creation).
-  static ServerManager* Instance;
+  static thread_local ServerManager* Instance;
 
   /// The parsed answer of the last completed login (null when it was not
   /// JSON); kept also when the transport failed.

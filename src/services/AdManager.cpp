@@ -23,7 +23,7 @@ GameData* Record() {
 }
 }  // namespace
 
-AdManager* AdManager::Instance = nullptr;
+thread_local AdManager* AdManager::Instance = nullptr;
 
 template <class F>
 auto AdManager::Guarded(F f) {

@@ -26,7 +26,7 @@ class UiButton;
 class AdManager final : public ComponentBase<AdManager> {
  public:
   /// The live instance, or null.
-  static AdManager* Instance;
+  static thread_local AdManager* Instance;
 
   /// Scene settings: create and load each kind before the first frame (the
   /// banner is hidden at once).

@@ -14,7 +14,7 @@
 
 namespace eggfall {
 
-FacebookManager* FacebookManager::Instance = nullptr;
+thread_local FacebookManager* FacebookManager::Instance = nullptr;
 
 namespace {
 constexpr const char* kActivateEvent = "fb_mobile_activate_app";

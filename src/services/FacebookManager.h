@@ -28,7 +28,7 @@ class UiButton;
 class FacebookManager final : public ComponentBase<FacebookManager> {
  public:
   /// The live instance (set at creation; a later copy takes over).
-  static FacebookManager* Instance;
+  static thread_local FacebookManager* Instance;
 
   /// The SDK reported a successful initialisation.
   bool IsSDKReady = false;

@@ -13,13 +13,13 @@ class Settings;
 /// start, and constant afterwards; until then they are empty and nothing is
 /// reported under them.
 struct GPGSIds {
-  static inline std::string leaderboard_high_score;
-  static inline std::string achievement_ordinary_egg;
-  static inline std::string achievement_nonordinary_egg;
-  static inline std::string achievement_pinky_egg;
-  static inline std::string achievement_purpy_egg;
-  static inline std::string achievement_goldy_egg;
-  static inline std::string achievement_mother_of_eggs;
+  static inline thread_local std::string leaderboard_high_score;
+  static inline thread_local std::string achievement_ordinary_egg;
+  static inline thread_local std::string achievement_nonordinary_egg;
+  static inline thread_local std::string achievement_pinky_egg;
+  static inline thread_local std::string achievement_purpy_egg;
+  static inline thread_local std::string achievement_goldy_egg;
+  static inline thread_local std::string achievement_mother_of_eggs;
 
   /// Takes the identifiers from the settings. An identifier the console
   /// could not have issued (empty, or not letters, digits and underscores)

@@ -11,8 +11,8 @@
 
 namespace eggfall {
 
-PlayService* PlayService::Instance = nullptr;
-GameServicesClient* PlayService::client_ = nullptr;
+thread_local PlayService* PlayService::Instance = nullptr;
+thread_local GameServicesClient* PlayService::client_ = nullptr;
 
 void PlayService::OnCreate() {
   if (Instance == nullptr) {

@@ -16,7 +16,7 @@ class GameServicesClient;
 class PlayService final : public ComponentBase<PlayService> {
  public:
   /// The live instance, or null. Only the instance itself sets it.
-  static PlayService* Instance;
+  static thread_local PlayService* Instance;
 
   /// Asks game services to sign the local player in; the outcome is the
   /// SDK's to keep (`IsSignedIn`).
@@ -41,7 +41,7 @@ class PlayService final : public ComponentBase<PlayService> {
 
   // The activated SDK the static operations go through; set by the live
   // instance's activation, cleared when it goes.
-  static GameServicesClient* client_;
+  static thread_local GameServicesClient* client_;
 };
 
 }  // namespace eggfall

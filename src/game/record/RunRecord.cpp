@@ -265,7 +265,7 @@ std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
     if (gap >= frames - frame)
       return "an event lies outside the frames";
     frame += gap;
-    if (kind > static_cast<std::uint8_t>(RunEventKind::Continue) || phase > 1)
+    if (kind > static_cast<std::uint8_t>(RunEventKind::Continue) || phase > 2)
       return "an event of unknown kind";
     const auto k = static_cast<RunEventKind>(kind);
     const bool opening = k == RunEventKind::Start || k == RunEventKind::HeadStart;

@@ -30,6 +30,17 @@ inline constexpr std::int64_t kMaxRunEvents = 100000;
 /// The largest pointer coordinate in steps (2^20 steps: 131072 pixels).
 inline constexpr std::int32_t kMaxPointerSteps = 1 << 20;
 
+/// A screen coordinate in the record's pointer steps (rounded, bounded).
+inline std::int32_t PixelsToPointerSteps(float pixels) {
+  const double steps = static_cast<double>(pixels) * kPointerStepsPerPixel;
+  if (!(steps > -kMaxPointerSteps))
+    return -kMaxPointerSteps;
+  if (!(steps < kMaxPointerSteps))
+    return kMaxPointerSteps;
+  const auto whole = static_cast<std::int32_t>(steps < 0 ? steps - 0.5 : steps + 0.5);
+  return whole;
+}
+
 /// One frame as the simulation played it.
 struct RunFrame {
   /// The frame's real duration in 1/240 s (0 .. kMaxFrameTicks).
@@ -54,9 +65,9 @@ enum class RunEventKind : std::uint8_t {
   Continue = 4,   // a lost run went on with 1 health after a rewarded ad
 };
 /// Where in its frame the event came: before the frame's step (input, the
-/// window's events) or during it (after the scene systems: an ad's reward,
-/// the connectivity watch).
-enum class RunEventPhase : std::uint8_t { BeforeFrame = 0, InFrame = 1 };
+/// window's events), during the systems or the components' frame (the
+/// connectivity watch), or in the routine pass or after it (an ad's reward).
+enum class RunEventPhase : std::uint8_t { BeforeFrame = 0, InFrame = 1, InRoutines = 2 };
 
 struct RunEvent {
   /// Index of the frame (into `RunRecord::frames`) it came in.

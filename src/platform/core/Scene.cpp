@@ -272,6 +272,7 @@ void Scene::RunFrame(float unscaledDelta) {
   time_.realtimeSinceStartup += unscaledDelta;
   ++time_.frameCount;
 
+  stage_ = FrameStage::FirstFrame;
   std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
@@ -280,8 +281,10 @@ void Scene::RunFrame(float unscaledDelta) {
       c->OnFirstFrame();
     }
   }
+  stage_ = FrameStage::Systems;
   for (auto& s : systems_)
     s->Step(*this);
+  stage_ = FrameStage::Frame;
 
   n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -289,7 +292,9 @@ void Scene::RunFrame(float unscaledDelta) {
     if (c->live_ && c->started_)
       c->OnFrame();
   }
+  stage_ = FrameStage::Routines;
   routines_.ResumeAll();
+  stage_ = FrameStage::LateFrame;
   n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
@@ -297,8 +302,10 @@ void Scene::RunFrame(float unscaledDelta) {
       c->OnLateFrame();
   }
 
+  stage_ = FrameStage::End;
   CommitDestroys();
   inFrame_ = false;
+  stage_ = FrameStage::None;
   if (quitPending_) {
     quitPending_ = false;
     Quit();

@@ -85,6 +85,19 @@ class Scene {
 
   const FrameTime& time() const { return time_; }
   float timeScale() const { return time_.timeScale; }
+  /// Puts the clock where a recorded run found it (game time, real time,
+  /// frames run), so waits end on the same frames when the run is replayed.
+  /// Between frames only.
+  void SetClock(double time, double realtimeSinceStartup, std::int64_t frameCount) {
+    time_.time = time;
+    time_.realtimeSinceStartup = realtimeSinceStartup;
+    time_.frameCount = frameCount;
+  }
+  /// True while `RunFrame` runs (a hook, a system, a routine, a contact).
+  bool inFrame() const { return inFrame_; }
+  /// The step of `RunFrame` under way (None between frames).
+  enum class FrameStage { None, FirstFrame, Systems, Frame, Routines, LateFrame, End };
+  FrameStage stage() const { return stage_; }
   /// Takes effect from the next frame's step on.
   void SetTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
   void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
@@ -141,6 +154,7 @@ class Scene {
   bool quit_ = false;
   bool quitPending_ = false;
   bool inFrame_ = false;
+  FrameStage stage_ = FrameStage::None;
   bool componentsRemoved_ = false;
 };
 

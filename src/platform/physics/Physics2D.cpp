@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <utility>
 
 #include <box2d/box2d.h>
 
@@ -224,6 +228,30 @@ void PhysicsSystem::Dispatch(Scene& scene) {
   auto live = [](const Collider2D& c) {
     return c.isActiveAndEnabled() && !c.gameObject().destroyRequested();
   };
+  // The contacts of one step come in the order of the world's internal
+  // lists, which depend on what was made and reused before; sorted by where
+  // the two objects are (each pair turned the same way), one step's contacts
+  // are handled in an order that only the play itself decides: an egg and a
+  // trap caught in the same step score the same in a replay.
+  // A total order on floats (NaN included), so the sort stays well defined.
+  auto order = [](float f) {
+    std::int32_t i = 0;
+    std::memcpy(&i, &f, sizeof i);
+    return i < 0 ? std::numeric_limits<std::int32_t>::min() - i - 1 : i;
+  };
+  auto key = [&](const Collider2D* c) {
+    if (!c)
+      return std::tuple<std::int32_t, std::int32_t, int>{std::numeric_limits<std::int32_t>::max(),
+                                                          0, 0};
+    const Vector3 p = c->gameObject().transform().position();
+    return std::tuple<std::int32_t, std::int32_t, int>{order(p.x), order(p.y), c->category};
+  };
+  for (Contact& k : contacts_)
+    if (key(k.b) < key(k.a))
+      std::swap(k.a, k.b);
+  std::stable_sort(contacts_.begin(), contacts_.end(), [&](const Contact& l, const Contact& r) {
+    return std::pair(key(l.a), key(l.b)) < std::pair(key(r.a), key(r.b));
+  });
   // By index and by copy: handlers strike out contacts of objects they
   // deactivate (an egg goes back to its pool), and an unload empties the queue.
   for (std::size_t i = 0; i < contacts_.size(); ++i) {

@@ -112,6 +112,9 @@ class PhysicsSystem final : public SceneSystem {
   /// Bodies alive and bodies taking part now (tests, benchmarks).
   int bodyCount() const;
   int enabledBodyCount() const;
+  /// Drops the part of a fixed step left over from earlier frames, so the
+  /// next steps fall on the same frames whatever ran before (a new run).
+  void ResetStep() { accumulator_ = 0; }
   /// Fixed steps run so far.
   std::int64_t stepCount() const { return steps_; }
 

@@ -107,6 +107,13 @@ void CameraShake::OnLateFrame() {
   t.SetLocalRotation(restRotation_ + rotation);
 }
 
+void CameraShake::Settle() {
+  OnDisable();
+  seed_ = 0;
+  offset_ = {};
+  rotation_ = 0;
+}
+
 void CameraShake::OnDisable() {
   if (atRest_)
     return;

@@ -24,6 +24,10 @@ class CameraShake final : public ComponentBase<CameraShake> {
   /// over the following `fadeOut` seconds.
   void ShakeOnce(float magnitude, float roughness, float fadeIn, float fadeOut);
 
+  /// Ends every shake at once and puts the object back at rest, with the
+  /// noise back at its start: a new run shakes as if none came before.
+  void Settle();
+
   /// Shakes under way.
   int activeShakes() const;
   /// The offset and rotation added to the rest pose this frame.

@@ -330,6 +330,10 @@ void DesktopBackend::SetBeforeFrame(std::function<void(Scene&)> hook) {
   impl_->options.beforeFrame = std::move(hook);
 }
 
+void DesktopBackend::SetFrameTime(std::function<float(Scene&, float)> hook) {
+  impl_->options.frameTime = std::move(hook);
+}
+
 void DesktopBackend::PresentEmpty() {
   impl_->window.clear(sf::Color::Black);
   impl_->window.display();
@@ -360,7 +364,7 @@ std::int64_t DesktopBackend::Run(Scene& scene) {
       m.options.beforeFrame(scene);
     // Clicks land on what the player saw in the last frame.
     m.input.Update(*scene.services().pointer, m.layout, scene, gameSize());
-    scene.RunFrame(dt);
+    scene.RunFrame(m.options.frameTime ? m.options.frameTime(scene, dt) : dt);
     if (m.options.overlays)
       m.options.overlays->Step(dt);
     if (m.audio)

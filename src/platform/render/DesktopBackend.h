@@ -41,6 +41,10 @@ class DesktopBackend {
     /// Runs before each frame (the autoplay bot) and after it.
     std::function<void(Scene&)> beforeFrame;
     std::function<void(Scene&)> afterFrame;
+    /// Turns the time a frame measured into the time the scene runs it with
+    /// (the run recorder keeps frames to steps a record holds); null runs
+    /// it as measured. Called right before the frame runs.
+    std::function<float(Scene&, float)> frameTime;
     /// Reads the camera's frost settings for this frame; false for none.
     std::function<bool(const Scene&, FrostSettings&)> frost;
     /// Every frame advances the game by exactly 1/60 s, however long it
@@ -84,6 +88,8 @@ class DesktopBackend {
   const TextLayout* textLayout() const;
   /// Replaces the before-frame hook given to Open.
   void SetBeforeFrame(std::function<void(Scene&)> hook);
+  /// Replaces the frame-time hook given to Open.
+  void SetFrameTime(std::function<float(Scene&, float)> hook);
   /// Runs frames until the window closes, the app asks to quit or the frame
   /// count is reached; then quits the scene and writes the screenshot.
   /// Returns frames run.

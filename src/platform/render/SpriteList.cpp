@@ -1,6 +1,7 @@
 #include "platform/render/SpriteList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -12,15 +13,16 @@ namespace eggfall {
 namespace {
 // One list per scene. A scene that unloads takes every sprite off its list,
 // and an empty list is dropped, so a later scene at the same address starts
-// afresh. Scenes live on the main thread only.
+// afresh. A scene lives on one thread (replays run several at once), so
+// each thread keeps its own lists.
 std::unordered_map<const Scene*, std::unique_ptr<SpriteList>>& Lists() {
-  static std::unordered_map<const Scene*, std::unique_ptr<SpriteList>> lists;
+  static thread_local std::unordered_map<const Scene*, std::unique_ptr<SpriteList>> lists;
   return lists;
 }
 }  // namespace
 
 std::uint64_t SpriteRenderer::Serial::Next() {
-  static std::uint64_t next = 0;
+  static std::atomic<std::uint64_t> next{0};
   return ++next;
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/record/RunRecord.h"
+
+namespace eggfall {
+
+struct RunOptions;
+
+/// What playing a run record again gave.
+struct ReplayResult {
+  /// False: the record was refused; `error` says why.
+  bool ok = false;
+  std::string error;
+  /// The decoded record (seed, nonce, claimed score ...).
+  RunRecord record;
+  /// The score the replay reached.
+  std::int32_t score = 0;
+  /// Hex digest of the final simulation state (`RunStateDigest`).
+  std::string digest;
+  /// The pointer followed the built-in bot's decisions on every frame of
+  /// live play (and there was live play).
+  bool botRun = false;
+  std::int64_t frames = 0;
+};
+
+/// Plays a run record headless on a scene of its own and reports how it
+/// ended. Safe to call from several threads at once: each call builds its
+/// own scene, and the game's singletons are per thread. Reads no file,
+/// opens no window and no connection; its time is bounded by the record's
+/// frame count, which decoding bounds.
+ReplayResult ReplayRun(std::string_view recordBytes);
+
+/// `eggfall --replay FILE`: headless, prints the score and the digest (exit
+/// 0) or why the record was refused (exit 2); with the window, shows the run
+/// as it was played.
+int ReplayFile(const RunOptions& options);
+
+}  // namespace eggfall
