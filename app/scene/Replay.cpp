@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
@@ -38,8 +39,7 @@ constexpr std::size_t kMaxRecordFile = 16u << 20;
 /// recorder as a live run, so it starts from the same seed and clock.
 class ReplayPlayer {
  public:
-  ReplayPlayer(const RunRecord& record, Log& log, const TextLayout* textLayout,
-               AudioOutput* audio)
+  ReplayPlayer(const RunRecord& record, Log& log, const TextLayout* textLayout, AudioOutput* audio)
       : record_(record), device_(log) {
     device_.SetPersistentDataPath("");  // a replay keeps nothing
     device_.SetScreenSize({static_cast<float>(record.start.screenWidth),
@@ -55,7 +55,8 @@ class ReplayPlayer {
     recorder_.SetTicketSource([ticket] { return std::optional<RunTicket>(ticket); });
     data_.maxHealth = record.start.maxHealth;
     data_.continueTicket = record.start.continueTickets;
-    scene_ = std::make_unique<Scene>(services_, [this](Scene& sc) { BuildGameScene(sc, context_); });
+    scene_ =
+        std::make_unique<Scene>(services_, [this](Scene& sc) { BuildGameScene(sc, context_); });
     // Before the play field's systems: events that came from a system
     // (a full-screen ad sending the app away) came before the physics step.
     scene_->AddSystem(std::make_unique<EventSystem>(*this));
@@ -76,11 +77,14 @@ class ReplayPlayer {
     const RunStart& st = record_.start;
     scene_->SetClock(st.time, st.realtime, st.frameCount);
     if (gm->player) {
-      Vector3 p = gm->player->transform().position();
+      Transform& t = gm->player->transform();
+      Vector3 p = t.position();
       p.x = st.catcherX;
       p.y = st.catcherY;
-      gm->player->transform().SetPosition(p);
+      t.SetPosition(p);
+      t.SetLocalScale({st.catcherScaleX, st.catcherScaleY, t.localScale().z});
     }
+    Spawner::Instance->SetTrapSpawnChance(st.trapSpawnChance);
     // Events of the routine pass come in through a routine of the game
     // manager's, ahead of the routines the run starts.
     scene_->routines().Start(*gm, RoutineEvents(this));
@@ -236,9 +240,7 @@ ReplayResult Refused(std::string error) {
   return r;
 }
 
-}  // namespace
-
-ReplayResult ReplayRun(std::string_view recordBytes) {
+ReplayResult ReplayHere(std::string_view recordBytes) {
   RunRecord record;
   if (auto error = DecodeRunRecord(recordBytes, record))
     return Refused(*error);
@@ -253,6 +255,16 @@ ReplayResult ReplayRun(std::string_view recordBytes) {
     player.AfterFrame();
   }
   return player.Result();
+}
+
+}  // namespace
+
+ReplayResult ReplayRun(std::string_view recordBytes) {
+  // On a thread of its own: the game's singletons are per thread, and the
+  // calling thread may run a game scene of its own (the game, a test).
+  ReplayResult result;
+  std::thread([&] { result = ReplayHere(recordBytes); }).join();
+  return result;
 }
 
 int ReplayFile(const RunOptions& options) {
@@ -301,8 +313,9 @@ int ReplayFile(const RunOptions& options) {
   window.screenshotPath = options.screenshot;
   // The run, then a few seconds on how it ended.
   constexpr std::int64_t kHoldFrames = 180;
-  window.frames = options.frames >= 0 ? options.frames
-                                      : static_cast<std::int64_t>(record.frames.size()) + kHoldFrames;
+  window.frames = options.frames >= 0
+                      ? options.frames
+                      : static_cast<std::int64_t>(record.frames.size()) + kHoldFrames;
   if (!desktop.Open(window))
     return 2;
   ReplayPlayer player(record, log, desktop.textLayout(),

@@ -105,9 +105,6 @@ void Spawner::StartSpawning() {
 
 void Spawner::ResetForRun(std::uint32_t seed) {
   random_.seed(seed);
-  trapSpawnChance_ = kStartTrapSpawnChance;
-  if (player)
-    player->transform().SetLocalScale(playerNormalScale_);
   // Only a spawner that has started its routines restarts them (its first
   // frame starts them otherwise).
   if (spawnRoutine_.value || eventRoutine_.value) {

@@ -147,11 +147,9 @@ class Spawner final : public ComponentBase<Spawner> {
   Vector3 playerSmallScale() const { return playerSmallScale_; }
   /// Seeds the spawner's random numbers (tests, reproducible soak runs).
   void Seed(std::uint32_t seed) { random_.seed(seed); }
-  /// Makes a new run depend on nothing before it: the random numbers start
-  /// from `seed`, the spawn and event routines start over (their waits begin
-  /// now, not somewhere in the menu's time), and the trap share and the
-  /// catcher's size are back at their start values (a score of 0 lies in no
-  /// difficulty band, so nothing else would set them).
+  /// Makes a new run depend on nothing before it but what its record keeps:
+  /// the random numbers start from `seed`, and the spawn and event routines
+  /// start over (their waits begin now, not somewhere in the menu's time).
   void ResetForRun(std::uint32_t seed);
   /// A seed drawn from the spawner's own numbers, for runs nobody seeds.
   std::uint32_t DrawSeed() { return static_cast<std::uint32_t>(random_()); }
@@ -224,8 +222,7 @@ class Spawner final : public ComponentBase<Spawner> {
   float RandomRange(float min, float max);
   int RandomRange(int minInclusive, int maxExclusive);
 
-  static constexpr int kStartTrapSpawnChance = 10;
-  int trapSpawnChance_ = kStartTrapSpawnChance;
+  int trapSpawnChance_ = 10;
   Vector3 playerNormalScale_{0.7f, 0.7f, 1};
   Vector3 playerSmallScale_{0.4f, 0.4f, 1};
   RoutineId spawnRoutine_{}, eventRoutine_{};

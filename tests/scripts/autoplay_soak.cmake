@@ -16,7 +16,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY ${WORK_DIR})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK_DIR}
-            ${EGGFALL} --headless --autoplay --mischief --frames 216000 --seed 3
+            ${EGGFALL} --headless --autoplay --mischief --frames 216000 --seed 2
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(log "${out}${err}")
   if(NOT rc EQUAL 0)

@@ -105,6 +105,101 @@ bool IsNonce(std::string_view s) {
   return true;
 }
 
+// Frame times, in whichever of two forms is shorter: runs of equal values
+// (a steady frame rate), or a half byte per frame holding the value, 15
+// meaning "in the list that follows" (a frame rate that jitters).
+enum class TimeForm : std::uint8_t { Runs = 0, Nibbles = 1 };
+constexpr std::uint16_t kNibbleEscape = 15;
+
+void WriteFrameTimes(Writer& out, const std::vector<RunFrame>& frames) {
+  Writer runs;
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> list;
+  for (const RunFrame& f : frames) {
+    if (!list.empty() && list.back().first == f.ticks)
+      ++list.back().second;
+    else
+      list.emplace_back(f.ticks, 1);
+  }
+  runs.Varint(list.size());
+  for (const auto& [ticks, length] : list) {
+    runs.Varint(ticks);
+    runs.Varint(length);
+  }
+  Writer nibbles;
+  std::vector<std::uint16_t> escaped;
+  for (std::size_t i = 0; i < frames.size(); i += 2) {
+    auto code = [&](std::size_t k) -> std::uint8_t {
+      if (k >= frames.size())
+        return 0;
+      if (frames[k].ticks >= kNibbleEscape) {
+        escaped.push_back(frames[k].ticks);
+        return kNibbleEscape;
+      }
+      return static_cast<std::uint8_t>(frames[k].ticks);
+    };
+    const std::uint8_t low = code(i);
+    const std::uint8_t high = code(i + 1);
+    nibbles.Byte(static_cast<std::uint8_t>(low | (high << 4)));
+  }
+  for (std::uint16_t t : escaped)
+    nibbles.Varint(t);
+  const bool packed = nibbles.str().size() < runs.str().size();
+  out.Byte(static_cast<std::uint8_t>(packed ? TimeForm::Nibbles : TimeForm::Runs));
+  out.Bytes(packed ? nibbles.str() : runs.str());
+}
+
+std::optional<std::string> ReadFrameTimes(Reader& r, std::vector<RunFrame>& frames) {
+  std::uint8_t form = 0;
+  if (!r.Byte(form))
+    return "truncated in the frame times";
+  const std::uint64_t count = frames.size();
+  if (form == static_cast<std::uint8_t>(TimeForm::Nibbles)) {
+    std::vector<std::size_t> escaped;
+    for (std::size_t i = 0; i < count; i += 2) {
+      std::uint8_t b = 0;
+      if (!r.Byte(b))
+        return "truncated in the frame times";
+      for (std::size_t k = i; k < i + 2 && k < count; ++k) {
+        const std::uint8_t code = k == i ? (b & 15) : (b >> 4);
+        if (code == kNibbleEscape)
+          escaped.push_back(k);
+        else
+          frames[k].ticks = code;
+      }
+    }
+    for (std::size_t k : escaped) {
+      std::uint64_t ticks = 0;
+      if (!r.Varint(ticks))
+        return "truncated in the frame times";
+      if (ticks > static_cast<std::uint64_t>(kMaxFrameTicks) || ticks < kNibbleEscape)
+        return "a frame time is out of range";
+      frames[k].ticks = static_cast<std::uint16_t>(ticks);
+    }
+    return std::nullopt;
+  }
+  if (form != static_cast<std::uint8_t>(TimeForm::Runs))
+    return "frame times of unknown form";
+  std::uint64_t runs = 0;
+  if (!r.Varint(runs) || runs > count)
+    return "bad frame time runs";
+  std::size_t at = 0;
+  for (std::uint64_t i = 0; i < runs; ++i) {
+    std::uint64_t ticks = 0, length = 0;
+    if (!r.Varint(ticks) || !r.Varint(length))
+      return "truncated in the frame times";
+    if (ticks > static_cast<std::uint64_t>(kMaxFrameTicks))
+      return "a frame time is out of range";
+    if (length == 0 || length > count - at)
+      return "the frame times do not cover the frames";
+    for (std::size_t f = at; f < at + length; ++f)
+      frames[f].ticks = static_cast<std::uint16_t>(ticks);
+    at += static_cast<std::size_t>(length);
+  }
+  if (at != count)
+    return "the frame times do not cover the frames";
+  return std::nullopt;
+}
+
 // One pointer coordinate as a column: its first value, then each change as
 // the frames since the last change and the difference.
 template <class Get>
@@ -178,10 +273,11 @@ std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
 
   RunStart& st = out.start;
   std::uint64_t w = 0, h = 0;
-  std::int64_t health = 0, tickets = 0;
+  std::int64_t health = 0, tickets = 0, trapChance = 0;
   std::uint64_t frameCount = 0;
   if (!r.Varint(w) || !r.Varint(h) || !r.Signed(health) || !r.Signed(tickets) || !r.Raw(st.time) ||
-      !r.Raw(st.realtime) || !r.Varint(frameCount) || !r.Raw(st.catcherX) || !r.Raw(st.catcherY))
+      !r.Raw(st.realtime) || !r.Varint(frameCount) || !r.Raw(st.catcherX) || !r.Raw(st.catcherY) ||
+      !r.Raw(st.catcherScaleX) || !r.Raw(st.catcherScaleY) || !r.Signed(trapChance))
     return "truncated in the start conditions";
   if (w < 1 || w > 16384 || h < 1 || h > 16384)
     return "screen size out of range";
@@ -189,9 +285,13 @@ std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
     return "start health or tickets out of range";
   auto time = [](double t) { return std::isfinite(t) && t >= 0 && t < 1e9; };
   auto place = [](float p) { return std::isfinite(p) && std::fabs(p) < 1e6f; };
+  auto size = [](float s) { return std::isfinite(s) && s >= 0 && s <= 100; };
   if (!time(st.time) || !time(st.realtime) || frameCount > (1ull << 40) || !place(st.catcherX) ||
-      !place(st.catcherY))
+      !place(st.catcherY) || !size(st.catcherScaleX) || !size(st.catcherScaleY))
     return "start clock or catcher out of range";
+  if (trapChance < 0 || trapChance > 1000)
+    return "start trap share out of range";
+  st.trapSpawnChance = static_cast<std::int32_t>(trapChance);
   st.screenWidth = static_cast<std::uint16_t>(w);
   st.screenHeight = static_cast<std::uint16_t>(h);
   st.maxHealth = static_cast<std::int32_t>(health);
@@ -206,25 +306,10 @@ std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
            std::to_string(kMaxRunFrames) + ")";
   out.frames.assign(static_cast<std::size_t>(frames), RunFrame{});
 
-  // Frame times: runs of equal values.
+  if (auto e = ReadFrameTimes(r, out.frames))
+    return e;
   std::uint64_t runs = 0;
-  if (!r.Varint(runs) || runs > frames)
-    return "bad frame time runs";
   std::size_t at = 0;
-  for (std::uint64_t i = 0; i < runs; ++i) {
-    std::uint64_t ticks = 0, length = 0;
-    if (!r.Varint(ticks) || !r.Varint(length))
-      return "truncated in the frame times";
-    if (ticks > static_cast<std::uint64_t>(kMaxFrameTicks))
-      return "a frame time is out of range";
-    if (length == 0 || length > frames - at)
-      return "the frame times do not cover the frames";
-    for (std::size_t f = at; f < at + length; ++f)
-      out.frames[f].ticks = static_cast<std::uint16_t>(ticks);
-    at += static_cast<std::size_t>(length);
-  }
-  if (at != frames)
-    return "the frame times do not cover the frames";
 
   // Pointer down or up: alternating runs, up first (the first may be empty).
   if (!r.Varint(runs) || runs > frames + 1)
@@ -295,21 +380,13 @@ std::string EncodeRunRecord(const RunRecord& record) {
   body.Varint(static_cast<std::uint64_t>(st.frameCount));
   body.Raw(st.catcherX);
   body.Raw(st.catcherY);
+  body.Raw(st.catcherScaleX);
+  body.Raw(st.catcherScaleY);
+  body.Signed(st.trapSpawnChance);
 
   const auto& frames = record.frames;
   body.Varint(frames.size());
-  std::vector<std::pair<std::uint16_t, std::uint64_t>> runs;
-  for (const RunFrame& f : frames) {
-    if (!runs.empty() && runs.back().first == f.ticks)
-      ++runs.back().second;
-    else
-      runs.emplace_back(f.ticks, 1);
-  }
-  body.Varint(runs.size());
-  for (const auto& [ticks, length] : runs) {
-    body.Varint(ticks);
-    body.Varint(length);
-  }
+  WriteFrameTimes(body, frames);
   std::vector<std::uint64_t> downRuns{0};
   bool down = false;
   for (const RunFrame& f : frames) {

@@ -88,8 +88,13 @@ struct RunStart {
   double time = 0;
   double realtime = 0;
   std::int64_t frameCount = 0;
-  /// Where the catcher stood.
+  /// Where the catcher stood, and its size (a Grow Down that ended with the
+  /// run before leaves it growing back).
   float catcherX = 0, catcherY = 0;
+  float catcherScaleX = 0.7f, catcherScaleY = 0.7f;
+  /// The trap share the run began with: a score of 0 lies in no difficulty
+  /// band, so the share of the run before carries on until the first point.
+  std::int32_t trapSpawnChance = 10;
   bool operator==(const RunStart&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/device/Device.h"
+#include "playfield/Spawner.h"
 #include "presentation/UI_Manager.h"
 
 namespace eggfall {
@@ -63,8 +64,7 @@ void RunRecorder::SamplePointer(Scene& scene) {
     TakeLossSnapshot(scene);
     // Lost for good, or the player moved on from the continue screen.
     const UI_Manager* ui = UI_Manager::Instance;
-    if (state_ == State::Lost &&
-        (lostForGood_ || (ui && (Up(ui->loseUI) || Up(ui->mainUI)))))
+    if (state_ == State::Lost && (lostForGood_ || (ui && (Up(ui->loseUI) || Up(ui->mainUI)))))
       Finish(scene);
   }
   const Pointer* source = pointer_.source;
@@ -136,7 +136,12 @@ std::uint32_t RunRecorder::OnRunStart(Scene& scene, bool headStart) {
     const Vector3 p = gm->player->transform().position();
     start.catcherX = p.x;
     start.catcherY = p.y;
+    const Vector3 s = gm->player->transform().localScale();
+    start.catcherScaleX = s.x;
+    start.catcherScaleY = s.y;
   }
+  if (const Spawner* spawner = Spawner::Instance)
+    start.trapSpawnChance = spawner->trapSpawnChance();
   const RunEventPhase phase = PhaseNow(scene);
   // Begun inside a frame, the run owns that frame from its start: it is the
   // run's first, played from the clock before it.
@@ -146,8 +151,7 @@ std::uint32_t RunRecorder::OnRunStart(Scene& scene, bool headStart) {
   start.frameCount = clock.frameCount;
   if (phase != RunEventPhase::BeforeFrame)
     record_.frames.push_back(sample_);
-  record_.events.push_back(
-      {0, headStart ? RunEventKind::HeadStart : RunEventKind::Start, phase});
+  record_.events.push_back({0, headStart ? RunEventKind::HeadStart : RunEventKind::Start, phase});
   state_ = State::Live;
   snapshotFrames_ = -1;
   lossSnapshotDue_ = false;
@@ -273,8 +277,8 @@ void RunRecorder::Finish(Scene& scene) {
   scene.log().Info("Run recorded => " + std::to_string(done.record.frames.size()) + " frames, " +
                    std::to_string(done.bytes.size()) + " bytes, score " +
                    std::to_string(done.record.claimedScore) + ", seed " +
-                   std::to_string(done.record.seed) + (done.record.nonce.empty() ? ", offline" : "") +
-                   ", state " + done.digest);
+                   std::to_string(done.record.seed) +
+                   (done.record.nonce.empty() ? ", offline" : "") + ", state " + done.digest);
   if (auto error = archive_.Keep(done.record, done.bytes))
     scene.log().Warning(*error);
   for (const std::string& error : archive_.TakeErrors())

@@ -62,8 +62,8 @@ std::string RunStateDigest(const Scene& scene) {
     w.Add(s->minSpeed);
     w.Add(s->maxSpeed);
     w.Add(s->trapSpawnChance());
-    for (bool flag : {s->frozen, s->frenzy, s->bombRain, s->bombStrike, s->growDown, s->lazyness,
-                      s->drunky})
+    for (bool flag :
+         {s->frozen, s->frenzy, s->bombRain, s->bombStrike, s->growDown, s->lazyness, s->drunky})
       w.Add(flag);
     w.Text(s->RandomState());
     if (const GameObject* catcher = s->player) {
@@ -89,10 +89,9 @@ std::string RunStateDigest(const Scene& scene) {
   };
   std::sort(objects.begin(), objects.end(), [&](const auto& a, const auto& b) {
     return std::make_tuple(std::get<0>(a), bits(std::get<1>(a)), bits(std::get<2>(a)),
-                           bits(std::get<3>(a))) < std::make_tuple(std::get<0>(b),
-                                                                    bits(std::get<1>(b)),
-                                                                    bits(std::get<2>(b)),
-                                                                    bits(std::get<3>(b)));
+                           bits(std::get<3>(a))) <
+           std::make_tuple(std::get<0>(b), bits(std::get<1>(b)), bits(std::get<2>(b)),
+                           bits(std::get<3>(b)));
   });
   w.Add(static_cast<std::uint64_t>(objects.size()));
   for (const auto& [type, x, y, speed] : objects) {

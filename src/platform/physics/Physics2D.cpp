@@ -242,7 +242,7 @@ void PhysicsSystem::Dispatch(Scene& scene) {
   auto key = [&](const Collider2D* c) {
     if (!c)
       return std::tuple<std::int32_t, std::int32_t, int>{std::numeric_limits<std::int32_t>::max(),
-                                                          0, 0};
+                                                         0, 0};
     const Vector3 p = c->gameObject().transform().position();
     return std::tuple<std::int32_t, std::int32_t, int>{order(p.x), order(p.y), c->category};
   };

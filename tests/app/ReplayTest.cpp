@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/GameData.h"
+#include "game/GameManager.h"
+#include "game/record/RunRecorder.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/UiLayout.h"
+#include "playfield/Spawner.h"
+#include "presentation/UI_Manager.h"
+#include "scene/Autoplay.h"
+#include "scene/GameScene.h"
+#include "scene/Replay.h"
+#include "support/TestWorld.h"
+
+namespace eggfall {
+namespace {
+
+/// The game as the runner plays it, recorded: the bot (or a scripted
+/// finger) before each frame, the recorder's pointer sample, the taps, the
+/// recorder's frame time, the frame.
+struct RecordedSession {
+  test::TestWorld world;
+  RunRecorder recorder;
+  GameData data = GameData::ProjectDefaults();
+  GameContext context{&data};
+  std::unique_ptr<Scene> scene;
+  Autoplay bot{world.pointer};
+  UiLayout layout;
+  UiInput input;
+  std::vector<RunRecorder::Finished> runs;
+
+  explicit RecordedSession(std::uint32_t seed) {
+    recorder.SeedLocalSeeds(seed);
+    recorder.SetPointerSource(&world.pointer);
+    world.services.pointer = &recorder.pointer();
+    recorder.SetOnRunRecorded(
+        [this](const RunRecord&, const std::string&) { runs.push_back(*recorder.lastRun()); });
+    scene = world.MakeScene([this](Scene& sc) { BuildGameScene(sc, context); });
+  }
+
+  /// Plays until `count` runs are recorded or `maxFrames` ran; `finger`
+  /// (if set) replaces the bot's steering during live play.
+  void Play(std::size_t count, int maxFrames, std::function<float(int)> frameTime = {},
+            std::function<void(int)> finger = {}) {
+    for (int i = 0; i < maxFrames && runs.size() < count; ++i) {
+      const bool live = GameManager::Instance && GameManager::Instance->started;
+      if (finger && live)
+        finger(i);
+      else
+        bot.BeforeFrame(*scene);
+      world.pointer.BeginFrame();
+      recorder.SamplePointer(*scene);
+      input.Update(recorder.pointer(), layout, *scene, world.device.screenSize());
+      scene->RunFrame(recorder.BeginFrame(*scene, frameTime ? frameTime(i) : 1.0f / 60.0f));
+    }
+  }
+};
+
+void ExpectReplaysTo(const RunRecorder::Finished& run) {
+  const ReplayResult r = ReplayRun(run.bytes);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.score, run.record.claimedScore);
+  EXPECT_EQ(r.digest, run.digest);
+  EXPECT_EQ(r.frames, static_cast<std::int64_t>(run.record.frames.size()));
+}
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  // A few bot runs, headless at 1/60 s, shared by the tests below.
+  static void SetUpTestSuite() {
+    session_ = new RecordedSession(42);
+    session_->Play(3, 60 * 60 * 20);
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  static const std::vector<RunRecorder::Finished>& Runs() { return session_->runs; }
+  static RecordedSession* session_;
+};
+RecordedSession* ReplayTest::session_ = nullptr;
+
+TEST_F(ReplayTest, BotRunsReplayToTheirScoreAndState) {
+  ASSERT_EQ(Runs().size(), 3u);
+  for (const auto& run : Runs()) {
+    ExpectReplaysTo(run);
+    EXPECT_GT(run.record.frames.size(), 200u);
+    EXPECT_TRUE(ReplayRun(run.bytes).botRun) << "the bot's own run is not seen as the bot's";
+  }
+  // Runs after the first start from their own seeds, not the first run's
+  // leftovers: each replays alone, on a fresh scene.
+  EXPECT_NE(Runs()[0].record.seed, Runs()[1].record.seed);
+}
+
+TEST_F(ReplayTest, OnePointerSampleChangedEndsInAnotherState) {
+  ASSERT_FALSE(Runs().empty());
+  const RunRecorder::Finished& run = Runs()[0];
+  RunRecord changed = run.record;
+  // The last frame the catcher steered in: no later frame can steer it back.
+  std::size_t at = changed.frames.size() - 2;
+  while (at > 0 && !changed.frames[at].down)
+    --at;
+  ASSERT_TRUE(changed.frames[at].down);
+  changed.frames[at].x += 200 * kPointerStepsPerPixel;
+  const ReplayResult r = ReplayRun(EncodeRunRecord(changed));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(r.digest, run.digest);
+  EXPECT_FALSE(r.botRun);
+}
+
+TEST_F(ReplayTest, RefusesTruncatedAndAlteredRecords) {
+  ASSERT_FALSE(Runs().empty());
+  const std::string& bytes = Runs()[0].bytes;
+  std::string altered = bytes;
+  altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 4);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"truncated", bytes.substr(0, bytes.size() - 1), "truncated"},
+      {"cut in half", bytes.substr(0, bytes.size() / 2), "truncated"},
+      {"altered", altered, "altered"},
+      {"not a record", "hello", "not a run record"},
+  };
+  for (const auto& c : cases) {
+    const ReplayResult r = ReplayRun(c.bytes);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+  }
+}
+
+TEST_F(ReplayTest, ReplaysOnSeveralThreadsMatchReplaysAlone) {
+  ASSERT_FALSE(Runs().empty());
+  std::vector<ReplayResult> alone;
+  for (const auto& run : Runs())
+    alone.push_back(ReplayRun(run.bytes));
+  constexpr int kThreads = 6;
+  std::vector<std::vector<ReplayResult>> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // Each thread starts at another record, so different runs overlap.
+      for (std::size_t k = 0; k < Runs().size(); ++k)
+        results[t].push_back(ReplayRun(Runs()[(k + t) % Runs().size()].bytes));
+    });
+  for (auto& th : threads)
+    th.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (std::size_t k = 0; k < Runs().size(); ++k) {
+      const ReplayResult& a = alone[(k + t) % Runs().size()];
+      const ReplayResult& b = results[t][k];
+      ASSERT_TRUE(b.ok) << b.error;
+      EXPECT_EQ(a.score, b.score);
+      EXPECT_EQ(a.digest, b.digest);
+      EXPECT_EQ(a.botRun, b.botRun);
+    }
+}
+
+TEST(Replay, AJitteryFrameRateReplaysExactly) {
+  // As the window records: every frame as long as it took, 10 to 40 ms.
+  RecordedSession session(7);
+  std::mt19937 jitter(3);
+  session.Play(2, 60 * 60 * 20,
+               [&](int) { return std::uniform_real_distribution<float>(0.010f, 0.040f)(jitter); });
+  ASSERT_EQ(session.runs.size(), 2u);
+  for (const auto& run : session.runs) {
+    ExpectReplaysTo(run);
+    bool varied = false;
+    for (const RunFrame& f : run.record.frames)
+      varied |= f.ticks != run.record.frames[0].ticks;
+    EXPECT_TRUE(varied);
+  }
+}
+
+TEST(Replay, APlayersOwnFingerIsNotTheBots) {
+  // A finger that sweeps the field on its own, not where the bot would go.
+  RecordedSession session(11);
+  session.Play(1, 60 * 60 * 10, {}, [&](int frame) {
+    const float x = 100.0f + static_cast<float>((frame * 7) % 800);
+    session.world.pointer.Press({x, 300.0f});
+  });
+  ASSERT_EQ(session.runs.size(), 1u);
+  ExpectReplaysTo(session.runs[0]);
+  EXPECT_FALSE(ReplayRun(session.runs[0].bytes).botRun);
+}
+
+TEST(Replay, PausesAndAnInterruptedRunReplay) {
+  // The bot pauses, resumes and leaves runs through MENU now and then.
+  RecordedSession session(5);
+  session.bot.EnableMischief(5);
+  session.Play(4, 60 * 60 * 30);
+  ASSERT_GE(session.runs.size(), 1u);
+  bool paused = false;
+  for (const auto& run : session.runs) {
+    ExpectReplaysTo(run);
+    for (const RunEvent& e : run.record.events)
+      paused |= e.kind == RunEventKind::Pause;
+  }
+  EXPECT_TRUE(paused) << "no run was paused; the test shows nothing";
+}
+
+}  // namespace
+}  // namespace eggfall
