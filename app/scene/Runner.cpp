@@ -36,6 +36,7 @@
 #include "scene/DeliverNotifications.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
+#include "scene/ProvenRuns.h"
 #include "scene/Replay.h"
 #include "services/AdManager.h"
 
@@ -185,6 +186,8 @@ int RunGame(const RunOptions& options) {
   if (options.seed)
     recorder.SeedLocalSeeds(*options.seed);
   recorder.SetArchiveFolder(FileSystem::Join(device.persistentDataPath(), "runs"));
+  // Online runs are seeded by the server's tickets and their records sent.
+  ConnectProvenRuns(recorder);
 
   // The player record lives as long as the app, across scene reloads.
   GameData gameData = GameData::ProjectDefaults();

@@ -55,7 +55,7 @@ class RunProofClient final : public ComponentBase<RunProofClient> {
   /// a quarter of its life when that is shorter; past that it is replaced.
   double minRemainingSeconds = 60;
   /// Scene setting: the least real time between two ticket requests.
-  double minSecondsBetweenRequests = 20;
+  double minSecondsBetweenRequests = 5;
 
   /// Asks for a ticket unless a fresh one for the player is held or on its
   /// way; offline it only notes that runs are unverified. A request that
