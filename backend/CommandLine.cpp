@@ -57,8 +57,13 @@ const std::vector<CommandDef>& Commands() {
         {"--trusted-proxy", Kind::List, "address of a proxy whose X-Real-IP names the client"},
         {"--max-connections", Kind::Value, "open connections at most (default 16384)"},
         {"--header-timeout", Kind::Value, "seconds a request may take to arrive (default 10)"},
-        {"--idle-timeout", Kind::Value,
-         "seconds a quiet keep-alive connection stays (default 60)"}}},
+        {"--idle-timeout", Kind::Value, "seconds a quiet keep-alive connection stays (default 60)"},
+        {"--require-proof", Kind::Flag,
+         "best scores reach the board only through verified, non-bot runs"},
+        {"--verify-threads", Kind::Value,
+         "threads replaying uploaded runs (default 2 on PostgreSQL; 1 on SQLite)"},
+        {"--ticket-lifetime", Kind::Value,
+         "seconds a run ticket waits for its run's upload (default 7200)"}}},
       {{"notifications", "add"},
        "Add a notification",
        {kDatabase,
@@ -168,6 +173,12 @@ serve options:
   --max-connections N    open connections at most; past it 503 (default 16384)
   --header-timeout S     seconds a request may take to arrive; past it 408 (default 10)
   --idle-timeout S       seconds a quiet keep-alive connection is kept (default 60)
+  --require-proof        a best score reaches the board only through an uploaded run that
+                         the server replayed and found played by a person (verified, not
+                         a bot run); plain score uploads still answer and are kept aside
+                         as unverified. Without it the board takes plain uploads as always.
+  --verify-threads N     threads replaying uploaded runs (default 2; on SQLite exactly 1)
+  --ticket-lifetime S    seconds a run ticket waits for its run's upload (default 7200)
 
 The server prints "eggfall-server listening on http://HOST:PORT" when it is ready and
 stops on SIGINT or SIGTERM. It creates its files readable by its own user only.

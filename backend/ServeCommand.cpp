@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "backend/AccessLog.h"
+#include "backend/GameRunChecker.h"
 #include "backend/GameServer.h"
 #include "backend/Leaderboard.h"
 #include "backend/RedactPassword.h"
@@ -155,6 +156,23 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     }
     serverOptions.limits.ioThreads = static_cast<std::size_t>(*threads);
   }
+  serverOptions.proof.requireProof = options.Has("--require-proof");
+  if (options.Has("--verify-threads")) {
+    auto threads = IntegerOption(options, "--verify-threads", err);
+    if (!threads || *threads < 1 || *threads > 256) {
+      err << "eggfall-server: --verify-threads must be 1 to 256\n";
+      return 2;
+    }
+    serverOptions.proof.verifyThreads = static_cast<std::size_t>(*threads);
+  }
+  if (options.Has("--ticket-lifetime")) {
+    auto seconds = IntegerOption(options, "--ticket-lifetime", err);
+    if (!seconds || *seconds < 60) {
+      err << "eggfall-server: --ticket-lifetime must be at least 60 seconds\n";
+      return 2;
+    }
+    serverOptions.proof.ticketLifetime = std::chrono::seconds(*seconds);
+  }
   if (auto url = options.Get("--public-url")) {
     serverOptions.publicUrl = *url;
   }
@@ -175,6 +193,15 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
   serverOptions.quickReads = database->starts_with("sqlite:");
+  // One process per SQLite file, and on it one thread that verifies.
+  if (serverOptions.quickReads) {
+    if (serverOptions.proof.verifyThreads > 1 && options.Has("--verify-threads")) {
+      err << "eggfall-server: --verify-threads must be 1 on SQLite\n";
+      return 2;
+    }
+    serverOptions.proof.verifyThreads = 1;
+  }
+  serverOptions.runChecker = MakeGameRunChecker();
   int lock = LockSqliteFile(*database, err);
   if (lock == -1) {
     return 1;

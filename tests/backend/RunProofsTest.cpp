@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PostgresCluster.h"
+#include "RawHttp.h"
 #include "ServerTestBase.h"
 #include "backend/CommandLine.h"
 #include "backend/OpenStorage.h"
@@ -264,6 +265,42 @@ TEST_P(RunProofsTest, HostileRequestsGetClearStatuses) {
   EXPECT_EQ(Upload("ann", ticket.nonce, largest).first, 400);
   // None of it took the ticket.
   EXPECT_EQ(Upload("ann", ticket.nonce, record).first, 202);
+}
+
+// What curl does past 1 KB (asks before sending the body), and a POST with
+// a request pipelined behind it on one connection.
+TEST_P(RunProofsTest, AnUploadThatAsksFirstAndOneWithARequestBehindIt) {
+  Start(false);
+  Ticket first = TakeTicket("ann");
+  Ticket second = TakeTicket("ann");
+  auto post = [](const std::string& nonce, const std::string& body, bool expect) {
+    return "POST " + UploadRunRequest(kTestKey, "ann", nonce, body) +
+           " HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + (expect ? "Expect: 100-continue\r\n" : "") +
+           "\r\n";
+  };
+  std::string body = ToyChecker::Make(first.seed, first.nonce, 5, 5);
+  RawConnection asking(server->port());
+  ASSERT_TRUE(asking.Send(post(first.nonce, body, true)));
+  auto proceed = asking.Read(true);
+  ASSERT_TRUE(proceed);
+  EXPECT_EQ(proceed->status, 100);
+  ASSERT_TRUE(asking.Send(body));
+  auto queued = asking.Read();
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->status, 202) << queued->body;
+
+  std::string other = ToyChecker::Make(second.seed, second.nonce, 6, 6);
+  RawConnection pipelined(server->port());
+  ASSERT_TRUE(pipelined.Send(post(second.nonce, other, false) + other + "GET " +
+                             GetPersonalScoreRequest(kTestKey, "nobody") +
+                             " HTTP/1.1\r\nHost: x\r\n\r\n"));
+  auto upload = pipelined.Read();
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->status, 202) << upload->body;
+  auto next = pipelined.Read();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 404) << next->body;
 }
 
 TEST_P(RunProofsTest, TicketsAndUploadsShareTheWriteLimit) {

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ServerProcess.h"
+#include "ServerTestBase.h"
+#include "backend/GameRunChecker.h"
+#include "game/record/RunRecord.h"
+#include "scene/Replay.h"
+#include "server/protocol/RequestBuilder.h"
+#include "server/protocol/RunRequests.h"
+
+namespace eggfall::backend::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// Runs the real game headless with its bot for `frames` frames and returns
+// the records it kept (newest last).
+std::vector<std::string> RecordBotRuns(const std::string& folder, int frames) {
+  std::string command = "XDG_DATA_HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' '" +
+                        std::string(EGGFALL_BINARY_DIR) +
+                        "/bin/eggfall' --headless --autoplay --seed 9 --frames " +
+                        std::to_string(frames) + " > '" + folder + "/game.log' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::string> records;
+  for (int slot = 1; slot <= 20; ++slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/eggfall/runs/last-%02d.egrr", slot);
+    std::ifstream in(folder + name, std::ios::binary);
+    if (!in) {
+      break;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    records.push_back(bytes.str());
+  }
+  return records;
+}
+
+RunRecord Decoded(const std::string& bytes) {
+  RunRecord record;
+  auto problem = DecodeRunRecord(bytes, record);
+  EXPECT_FALSE(problem) << *problem;
+  return record;
+}
+
+// The best scoring of the records the replay finds the bot's.
+RunRecord BestBotRun(const std::vector<std::string>& records) {
+  RunRecord best;
+  best.claimedScore = -1;
+  for (const std::string& bytes : records) {
+    RunRecord record = Decoded(bytes);
+    if (record.claimedScore > best.claimedScore && ReplayRun(bytes).botRun) {
+      best = std::move(record);
+    }
+  }
+  EXPECT_GE(best.claimedScore, 0) << "no record is the bot's";
+  return best;
+}
+
+// The bot's run with the last frame it steered in moved by a player's
+// finger: the run is no longer the bot's, and it claims what it replays to.
+RunRecord PlayedByAPerson(RunRecord record) {
+  std::size_t at = record.frames.size() - 2;
+  while (at > 0 && !record.frames[at].down) {
+    --at;
+  }
+  record.frames[at].x += 200 * kPointerStepsPerPixel;
+  ReplayResult replay = ReplayRun(EncodeRunRecord(record));
+  EXPECT_TRUE(replay.ok) << replay.error;
+  EXPECT_FALSE(replay.botRun);
+  record.claimedScore = replay.score;
+  return record;
+}
+
+class ProvenScores : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    std::string skip;
+    auto storage = GetParam().open(&skip);
+    ASSERT_TRUE(storage) << skip;
+    ServerOptions options;
+    options.runChecker = MakeGameRunChecker();
+    options.proof.requireProof = true;
+    options.proof.verifyThreads = GetParam().name == "Sqlite" ? 1 : 2;
+    server = std::make_unique<TestServer>(std::move(storage), options);
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    records = RecordBotRuns(folder.path(), 60 * 60 * 3);
+    ASSERT_FALSE(records.empty()) << "the game recorded no run";
+  }
+
+  // A ticket for the run's own seed, as the server would have handed out
+  // for the run the bot played.
+  std::string TicketFor(const std::string& user, std::uint32_t seed) {
+    std::string nonce = Nonce();
+    server->storage().AddRunTicket({nonce, user, seed, 0, 1LL << 50});
+    return nonce;
+  }
+  std::string Nonce() {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032x", ++nonces_);
+    return text;
+  }
+
+  int Upload(const std::string& user, RunRecord record, const std::string& nonce) {
+    record.nonce = nonce;
+    std::string body = EncodeRunRecord(record);
+    auto result = client->Post(UploadRunRequest(kTestKey, user, nonce, body).c_str(), body,
+                               "application/octet-stream");
+    return result ? result->status : 0;
+  }
+
+  Json Row(const std::string& user) {
+    auto result = client->Get(GetPersonalScoreRequest(kTestKey, user).c_str());
+    return result ? Json::parse(result->body, nullptr, false)["result"] : Json();
+  }
+
+  // Waits (up to a minute, replays on a loaded machine are slow) until no
+  // run is queued.
+  std::vector<StoredRun> Verified() {
+    for (int i = 0; i < 600; ++i) {
+      auto runs = server->storage().Runs(false, 100);
+      if (std::none_of(runs.begin(), runs.end(),
+                       [](const StoredRun& run) { return run.status == RunStatus::Queued; })) {
+        return runs;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "runs still queued after a minute";
+    return {};
+  }
+
+  TempFolder folder;
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::vector<std::string> records;
+  unsigned nonces_ = 0;
+};
+
+TEST_P(ProvenScores, OnlyARunPlayedByAPersonAndReplayedReachesTheBoard) {
+  client->Get(LoginRequest(kTestKey, "ann", "Ann", "").c_str());
+  client->Get(LoginRequest(kTestKey, "bot", "Bot", "").c_str());
+  // A forged score: answered as before, kept off the board.
+  auto forged = client->Get(UpdateScoreRequest(kTestKey, "ann", 2147483647).c_str());
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(Json::parse(forged->body)["result"]["score"], 2147483647);
+  EXPECT_EQ(Row("ann")["score"], "0");
+
+  RunRecord bot = BestBotRun(records);
+  RunRecord played = PlayedByAPerson(bot);
+  ASSERT_GT(played.claimedScore, 0) << "the bot scored nothing to prove";
+  RunRecord lying = played;
+  lying.claimedScore += 1000;
+  RunRecord ownSeed = played;
+  ownSeed.seed += 1;
+
+  const std::string ticket = TicketFor("ann", played.seed);
+  EXPECT_EQ(Upload("ann", ownSeed, ticket), 400) << "a seed of the player's choosing";
+  EXPECT_EQ(Upload("ann", played, ticket), 202);
+  EXPECT_EQ(Upload("ann", played, ticket), 409) << "the same ticket twice";
+  EXPECT_EQ(Upload("ann", lying, TicketFor("ann", lying.seed)), 202);
+  EXPECT_EQ(Upload("bot", bot, TicketFor("bot", bot.seed)), 202);
+
+  auto runs = Verified();
+  ASSERT_EQ(runs.size(), 3u);
+  // Newest first: the bot's, the lie, the played run.
+  EXPECT_EQ(runs[0].status, RunStatus::Bot);
+  EXPECT_EQ(runs[0].verifiedScore, bot.claimedScore);
+  EXPECT_EQ(runs[1].status, RunStatus::Failed);
+  EXPECT_EQ(runs[1].verifiedScore, played.claimedScore);
+  EXPECT_NE(runs[1].error.find("claimed"), std::string::npos) << runs[1].error;
+  EXPECT_EQ(runs[2].status, RunStatus::Verified);
+  EXPECT_EQ(runs[2].verifiedScore, played.claimedScore);
+  EXPECT_EQ(runs[2].frames, static_cast<std::int64_t>(played.frames.size()));
+  EXPECT_EQ(runs[2].digest.size(), ReplayRun(EncodeRunRecord(played)).digest.size());
+
+  Json ann = Row("ann");
+  EXPECT_EQ(ann["score"], std::to_string(played.claimedScore));
+  EXPECT_EQ(ann["verified"], true);
+  Json botRow = Row("bot");
+  EXPECT_EQ(botRow["score"], "0") << "a bot run stays off the board";
+  EXPECT_EQ(botRow["verified"], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProvenScores, ::testing::Values(SqliteEngine(), PostgresEngine()),
+                         EngineName);
+
+// The real binary: --require-proof and the verification threads come from
+// its command line, and a genuine record uploaded to it reaches its board.
+TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
+  TempFolder folder;
+  std::vector<std::string> records = RecordBotRuns(folder.path(), 60 * 60 * 2);
+  ASSERT_FALSE(records.empty());
+  RunRecord played = PlayedByAPerson(BestBotRun(records));
+  ServerProcess server(
+      {"serve", "--listen", "127.0.0.1:0", "--database", "sqlite:" + folder.path() + "/g.sqlite",
+       "--require-proof", "--access-log", "off"},
+      kTestKey);
+  ASSERT_TRUE(server.ready()) << server.Output();
+  httplib::Client client("127.0.0.1", server.port());
+  auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
+  ASSERT_TRUE(ticket);
+  auto answer = ReadRunTicketAnswer(ticket->body);
+  ASSERT_TRUE(answer) << ticket->body;
+  // A record of the bot's play under the server's seed replays to some
+  // other score; claiming exactly that is a valid run.
+  played.seed = answer->seed;
+  played.nonce = answer->nonce;
+  ReplayResult replay = ReplayRun(EncodeRunRecord(played));
+  ASSERT_TRUE(replay.ok) << replay.error;
+  played.claimedScore = replay.score;
+  std::string body = EncodeRunRecord(played);
+  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, body).c_str(), body,
+                            "application/octet-stream");
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->status, 202) << upload->body;
+  std::string own;
+  for (int i = 0; i < 600; ++i) {
+    auto row = client.Get(GetPersonalScoreRequest(kTestKey, "ann").c_str());
+    if (row && row->status == 200 && Json::parse(row->body)["result"]["verified"] == true) {
+      own = row->body;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(own.empty()) << "the run was not verified";
+  EXPECT_EQ(Json::parse(own)["result"]["score"], std::to_string(replay.score));
+  std::string listed;
+  EXPECT_EQ(
+      RunServerCommand({"runs", "list", "--database", "sqlite:" + folder.path() + "/g.sqlite"},
+                       kTestKey, &listed),
+      0);
+  EXPECT_NE(listed.find("\tverified\tann\t"), std::string::npos) << listed;
+}
+
+TEST(ProvenScoresServer, ItsOptionsAreChecked) {
+  TempFolder folder;
+  const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
+  struct Case {
+    std::vector<std::string> extra;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--verify-threads", "2"}, "--verify-threads must be 1 on SQLite"},
+      {{"--verify-threads", "0"}, "--verify-threads must be 1 to 256"},
+      {{"--ticket-lifetime", "5"}, "--ticket-lifetime must be at least 60 seconds"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"serve", "--listen", "127.0.0.1:0", "--database",
+                                          database};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    std::string output;
+    EXPECT_EQ(RunServerCommand(arguments, kTestKey, &output), 2) << c.extra[0];
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace eggfall::backend::testing
