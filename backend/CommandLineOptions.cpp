@@ -27,6 +27,19 @@ std::optional<std::int32_t> IntegerOption(const Options& options, const std::str
   return value;
 }
 
+std::optional<std::size_t> LimitOption(const Options& options, std::size_t fallback,
+                                       std::ostream& err) {
+  if (!options.Has("--limit")) {
+    return fallback;
+  }
+  auto value = IntegerOption(options, "--limit", err);
+  if (!value || *value < 1) {
+    err << "eggfall-server: --limit must be a positive integer\n";
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(*value);
+}
+
 std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,
                                           std::ostream& err) {
   struct stat info {};

@@ -38,6 +38,11 @@ struct Options {
 std::optional<std::int32_t> IntegerOption(const Options& options, const std::string& name,
                                           std::ostream& err);
 
+// The listing commands' --limit: `fallback` when absent; nothing (with the
+// reason on `err`) when it is not a positive integer.
+std::optional<std::size_t> LimitOption(const Options& options, std::size_t fallback,
+                                       std::ostream& err);
+
 // The database location: --database, else the first line of --database-file,
 // else EGGFALL_DATABASE_URL. Nothing, with the reason on `err`, when none is
 // given or the file cannot be read.

@@ -19,20 +19,15 @@ int Reports(const Options& options, std::ostream& out, std::ostream& err) {
       return 2;
     }
   }
-  std::size_t limit = 100;
-  if (options.Has("--limit")) {
-    auto value = IntegerOption(options, "--limit", err);
-    if (!value || *value < 1) {
-      err << "eggfall-server: --limit must be a positive integer\n";
-      return 2;
-    }
-    limit = static_cast<std::size_t>(*value);
+  auto limit = LimitOption(options, 100, err);
+  if (!limit) {
+    return 2;
   }
   auto storage = OpenFromOptions(options, err);
   if (!storage) {
     return 1;
   }
-  for (const Report& report : storage->Reports(kind, limit)) {
+  for (const Report& report : storage->Reports(kind, *limit)) {
     out << FormatUtcMs(report.firstReceivedAtMs) << "\t" << FormatUtcMs(report.receivedAtMs) << "\t"
         << report.count << "\t" << ReportKindName(report.kind) << "\t" << Printable(report.userId)
         << "\t" << report.notificationId << "\t" << Printable(report.timeText) << "\n";
