@@ -1,0 +1,156 @@
+// Proven scores end to end: the whole game scene, recorded as the runner
+// records it and played by a scripted finger that is not the bot's, against
+// the real eggfall-server binary with proof required. The genuinely played
+// run reaches the board with the mark; a forged plain score upload does not.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/ServerProcess.h"
+#include "game/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "server/LeaderboardManager.h"
+#include "server/LeaderboardObject.h"
+#include "server/LeaderboardUI.h"
+#include "server/RecordedOnlineSession.h"
+#include "server/RunProofClient.h"
+#include "server/ServerManager.h"
+#include "server/protocol/AnswerReader.h"
+#include "server/protocol/RequestBuilder.h"
+#include "server/protocol/RunRequests.h"
+#include "services/FacebookManager.h"
+
+namespace eggfall {
+namespace {
+
+using backend::testing::ServerProcess;
+using test::RecordedOnlineSession;
+
+constexpr const char* kKey = "proven-scores-end-to-end-key";
+
+// A signed services request straight to the server, as any client sends it.
+std::string Get(int port, const std::string& pathAndQuery) {
+  httplib::Client client("127.0.0.1", port);
+  auto answer = client.Get(pathAndQuery);
+  return answer ? answer->body : std::string();
+}
+
+nlohmann::json Board(int port) {
+  return ParseAnswer(Get(port, GetAllScoresRequest(kKey, 0, 50))).value_or(nlohmann::json());
+}
+
+std::optional<nlohmann::json> RowOf(const nlohmann::json& board, const std::string& id) {
+  for (const nlohmann::json& row : ReadList(board, "result"))
+    if (ReadText(row, "id") == id)
+      return row;
+  return std::nullopt;
+}
+
+TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScoreDoesNot) {
+  test::TempDir dir;
+  ServerProcess server(
+      {"serve", "--listen", "127.0.0.1:0", "--database", "sqlite:" + dir.str() + "/server.sqlite",
+       "--access-log", "off", "--require-proof"},
+      kKey);
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const int port = server.port();
+
+  RecordedOnlineSession game(kKey, "http://127.0.0.1:" + std::to_string(port));
+  game.Frame();
+  ASSERT_NE(FacebookManager::Instance, nullptr);
+  const std::string me = FacebookManager::Instance->myUserId;
+  FacebookManager::Instance->StartRoutine(ServerManager::Instance->LogIn(me, "Proven", "", ""));
+  ASSERT_TRUE(game.RunUntil([] {
+    return RunProofClient::Instance && RunProofClient::Instance->heldTicket().has_value();
+  })) << "no run ticket from the server";
+  const std::string nonce = RunProofClient::Instance->heldTicket()->nonce;
+
+  // A forger's plain uploads, for another player and for this one.
+  Get(port, LoginRequest(kKey, "forger", "Forger", ""));
+  Get(port, UpdateScoreRequest(kKey, "forger", 2147483647));
+  Get(port, UpdateScoreRequest(kKey, me, 999999));
+
+  // One run, no continues: the finger sweeps the field, held down, in a
+  // rhythm of its own (the bot chases eggs; this does not look at them).
+  game.data.continueTicket = 0;
+  GameManager& manager = *GameManager::Instance;
+  manager.StartGame();
+  const int start = game.frame;
+  auto finger = [&] {
+    const Vector2 screen = game.world.device.screenSize();
+    const float t = static_cast<float>(game.frame - start) / 60.0f;
+    game.world.pointer.Press(
+        {screen.x * (0.5f + 0.38f * std::sin(t * 1.7f) * std::cos(t * 0.31f)), screen.y * 0.2f});
+  };
+  const int before = game.recorder.runsRecorded();
+  for (int i = 0; i < 60 * 90 && game.recorder.runsRecorded() == before; ++i)
+    game.Frame(finger);
+  if (game.recorder.runsRecorded() == before)
+    manager.StopGameWithoutLose();  // still alive after 90 s: left for the menu
+  game.world.pointer.Release();
+  ASSERT_TRUE(game.RunUntil([&] { return game.recorder.runsRecorded() > before; }));
+  const RunRecorder::Finished& run = *game.recorder.lastRun();
+  EXPECT_EQ(run.record.nonce, nonce) << "the run is seeded by the server's ticket";
+  EXPECT_GT(run.record.claimedScore, 0) << "the finger caught nothing";
+
+  ASSERT_TRUE(game.RunUntil([&] {
+    return game.world.log.Contains("<Server> Run record uploaded; the server queued it");
+  })) << server.Output();
+
+  // Verification runs beside the game; the board shows the replayed score.
+  nlohmann::json board;
+  std::optional<nlohmann::json> row;
+  for (int i = 0; i < 300; ++i) {
+    board = Board(port);
+    row = RowOf(board, me);
+    if (row && ReadText(*row, "verified") == "true")
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(row) << board.dump();
+  EXPECT_EQ(ReadText(*row, "verified"), "true") << board.dump();
+  EXPECT_EQ(ReadText(*row, "score"), std::to_string(run.record.claimedScore)) << board.dump();
+  for (const nlohmann::json& other : ReadList(board, "result")) {
+    EXPECT_NE(ReadText(other, "score"), "2147483647") << board.dump();
+    EXPECT_NE(ReadText(other, "score"), "999999") << board.dump();
+  }
+  const auto own = ParseAnswer(Get(port, GetPersonalScoreRequest(kKey, me)));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(ReadText(MemberOf(*own, "result"), "verified"), "true") << own->dump();
+
+  // The game's own board shows the mark on the player's row and own line.
+  auto* controls = game.scene->FindComponent<LeaderboardUI>();
+  ASSERT_NE(controls, nullptr);
+  controls->leaderboard();
+  auto marked = [](GameObject* container) {
+    for (std::size_t i = 0; container && i < container->childCount(); ++i) {
+      GameObject& shown = container->child(i);
+      auto* object = shown.GetComponent<LeaderboardObject>();
+      GameObject* mark = shown.FindChild("verified");
+      if (!shown.destroyRequested() && object && object->IsOwnRow() && mark &&
+          mark->activeInHierarchy())
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(game.RunUntil([&] {
+    LeaderboardManager* panel = LeaderboardManager::Instance;
+    return panel && marked(panel->LBScreen) && marked(panel->UserScreen);
+  })) << "no mark on the player's row";
+
+  // The same record again is refused by the server: its ticket is used.
+  httplib::Client client("127.0.0.1", port);
+  auto again = client.Post(UploadRunRequest(kKey, me, nonce, run.bytes), run.bytes,
+                           "application/octet-stream");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 409) << again->body;
+}
+
+}  // namespace
+}  // namespace eggfall
