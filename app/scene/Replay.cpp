@@ -6,6 +6,7 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "game/SaveManager.h"
 #include "game/record/RunRecorder.h"
 #include "game/record/RunState.h"
 #include "platform/audio/RecordingAudioOutput.h"
@@ -61,6 +62,9 @@ class ReplayPlayer {
     // (a full-screen ad sending the app away) came before the physics step.
     scene_->AddSystem(std::make_unique<EventSystem>(*this));
     scene_->Load();
+    // Nothing of a replay is the player's to keep.
+    if (SaveManager::Instance)
+      SaveManager::Instance->isActive = false;
   }
 
   Scene& scene() { return *scene_; }
@@ -318,7 +322,11 @@ int ReplayFile(const RunOptions& options) {
                       : static_cast<std::int64_t>(record.frames.size()) + kHoldFrames;
   if (!desktop.Open(window))
     return 2;
-  ReplayPlayer player(record, log, desktop.textLayout(),
+  // The replayed scene runs on stand-ins (no data folder, no server), which
+  // it would report at every start: its log stays quiet.
+  Log sceneLog;
+  sceneLog.SetEcho(false);
+  ReplayPlayer player(record, sceneLog, desktop.textLayout(),
                       SfmlAudioOutput::DeviceAvailable() ? &desktop.audio() : nullptr);
   if (!player.Warmup()) {
     std::fputs("eggfall: the game scene could not be made\n", stderr);
@@ -335,7 +343,8 @@ int ReplayFile(const RunOptions& options) {
     } else if (!reported) {
       reported = true;
       const ReplayResult r = player.Result();
-      log.Info("Replay => score " + std::to_string(r.score) + ", state " + r.digest);
+      log.Info("Replay => score " + std::to_string(r.score) + ", " + std::to_string(r.frames) +
+               " frames, state " + r.digest);
     }
   });
   // The window shows the run at the pace it was played; the game's own

@@ -67,6 +67,22 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   check_replays(window ${WORK_DIR}/window "${out}${err}")
 
+  # The window shows a kept run as it was played, and ends where it ended.
+  if(NOT "${out}${err}" MATCHES "Run recorded => ([0-9]+) frames, [0-9]+ bytes, score (-?[0-9]+)[^\n]*state ([0-9a-f]+)")
+    message(FATAL_ERROR "window: no run recorded")
+  endif()
+  set(expected "Replay => score ${CMAKE_MATCH_2}, ${CMAKE_MATCH_1} frames, state ${CMAKE_MATCH_3}")
+  execute_process(COMMAND ${EGGFALL} --replay ${WORK_DIR}/window/eggfall/runs/last-01.egrr
+                          --screenshot ${WORK_DIR}/replay.png
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT "${out}${err}" MATCHES "${expected}")
+    message(FATAL_ERROR "window replay (${rc}) did not end with '${expected}':\n${out}${err}")
+  endif()
+  if(NOT EXISTS ${WORK_DIR}/replay.png)
+    message(FATAL_ERROR "the window replay wrote no screenshot")
+  endif()
+  message(STATUS "window replay: ${expected}")
+
   file(READ ${WORK_DIR}/headless/eggfall/runs/last-01.egrr hex HEX)
   string(LENGTH "${hex}" length)
   math(EXPR half "${length} / 4 * 2")
