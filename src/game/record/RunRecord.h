@@ -23,8 +23,10 @@ inline constexpr int kFrameTicksPerSecond = 240;
 inline constexpr int kPointerStepsPerPixel = 8;
 /// The longest frame a record holds (a frame that took longer plays as this).
 inline constexpr int kMaxFrameTicks = 240;
-/// The most frames a record may hold: 100 minutes at 120 frames a second.
-inline constexpr std::int64_t kMaxRunFrames = 720000;
+/// The most frames a record may hold: 100 minutes (paused time included) at
+/// 60 frames a second, the most the game runs at. A replay's time is bounded
+/// by it (some seconds of one core at worst).
+inline constexpr std::int64_t kMaxRunFrames = 360000;
 /// The most outside events a record may hold.
 inline constexpr std::int64_t kMaxRunEvents = 100000;
 /// The largest pointer coordinate in steps (2^20 steps: 131072 pixels).
