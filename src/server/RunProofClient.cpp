@@ -170,6 +170,7 @@ void RunProofClient::UploadRun(const std::string& nonce, std::string recordBytes
       server.RequestUrl(UploadRunRequest(server.gameIdOnServer, userId, nonce, recordBytes));
   ServerLog("Uploading the run record (" + std::to_string(recordBytes.size()) + " bytes) .....");
   ++uploadsSent_;
+  ++uploadsInFlight_;
   StartRoutine(UploadRoutine(url, std::move(recordBytes)));
   // A run just ended: the next one should have its ticket.
   FetchTicket();
@@ -179,6 +180,7 @@ Routine RunProofClient::UploadRoutine(std::string url, std::string recordBytes) 
   auto request = services().web->PostBounded(url, std::move(recordBytes),
                                              "application/octet-stream", kMaxAnswerBytes);
   co_await *request;
+  --uploadsInFlight_;
   if (request->error().empty() && request->responseCode() == 202) {
     const auto answer = ParseAnswer(request->text()).value_or(nlohmann::json());
     const std::string run = ReadText(MemberOf(answer, "result"), "run");
@@ -188,6 +190,14 @@ Routine RunProofClient::UploadRoutine(std::string url, std::string recordBytes) 
   }
   log().Warning("<Server> The run record upload failed (" + Reason(*request) +
                 "); it is not sent again and stays in the data folder");
+}
+
+void RunProofClient::OnAppQuit() {
+  // Their answers come after this scene is gone: say now what became of them.
+  if (uploadsInFlight_ > 0)
+    ServerLog("Quitting with " + std::to_string(uploadsInFlight_) +
+              " run record upload(s) on the way; they get a moment to finish, and each record "
+              "stays in the data folder");
 }
 
 void RunProofClient::OnFrame() {

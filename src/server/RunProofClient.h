@@ -78,6 +78,8 @@ class RunProofClient final : public ComponentBase<RunProofClient> {
   /// Ticket requests sent and run uploads sent since creation.
   int ticketRequests() const { return ticketRequests_; }
   int uploadsSent() const { return uploadsSent_; }
+  /// Run uploads sent and not yet answered.
+  int uploadsInFlight() const { return uploadsInFlight_; }
 
   /// Writes "<Server> " + `msg` as an info entry (as ServerManager does).
   void ServerLog(const std::string& msg);
@@ -85,6 +87,7 @@ class RunProofClient final : public ComponentBase<RunProofClient> {
  private:
   void OnCreate() override;
   void OnFrame() override;
+  void OnAppQuit() override;
   void OnDestroyed() override;
 
   Routine FetchTicketRoutine(std::string userId);
@@ -105,6 +108,7 @@ class RunProofClient final : public ComponentBase<RunProofClient> {
   std::optional<bool> wasOnline_;  // unset until the first frame looked
   int ticketRequests_ = 0;
   int uploadsSent_ = 0;
+  int uploadsInFlight_ = 0;
   // nonce -> player, for the tickets handed to runs and not yet uploaded.
   std::deque<std::pair<std::string, std::string>> handedOut_;
 };

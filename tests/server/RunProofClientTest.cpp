@@ -287,6 +287,21 @@ TEST_F(RunProofClientTest, AServerThatIsGoneFailsTheUploadOnce) {
   EXPECT_EQ(online.world.log.Count("upload failed"), 1);
 }
 
+TEST_F(RunProofClientTest, QuittingDuringAnUploadSaysSoAndTheWebClientFinishesIt) {
+  LogIn();
+  Settle();
+  auto ticket = proof->TakeTicket();
+  ASSERT_TRUE(ticket);
+  Settle();
+  proof->UploadRun(ticket->nonce, RecordBytes(500));
+  EXPECT_EQ(proof->uploadsInFlight(), 1);
+  online.scene->Quit();  // the quit comes before any answer
+  EXPECT_TRUE(online.world.log.Contains(
+      "<Server> Quitting with 1 run record upload(s) on the way; they get a moment to finish"));
+  online.web.Drain(5.0);
+  EXPECT_EQ(Uploads(), 1u) << "the transfer outlives the scene";
+}
+
 TEST_F(RunProofClientTest, TicketRequestsKeepTheirSpacing) {
   proof->minSecondsBetweenRequests = 5;
   LogIn();
