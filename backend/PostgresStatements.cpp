@@ -53,7 +53,9 @@ const std::pair<const char*, const char*> kStatements[] = {
      "first_received_at_ms, received_at_ms, count) VALUES ($1, $2, $3, $4, $5, $5, 1) "
      "ON CONFLICT (user_id, notification_id, kind) DO UPDATE SET "
      "count = notification_reports.count + 1, time_text = excluded.time_text, "
-     "received_at_ms = GREATEST(notification_reports.received_at_ms, excluded.received_at_ms)"},
+     "received_at_ms = GREATEST(notification_reports.received_at_ms, excluded.received_at_ms), "
+     // The latest reported row, also against one reported in the same millisecond.
+     "seq = nextval(pg_get_serial_sequence('notification_reports', 'seq'))"},
     {"reports",
      "SELECT seq, kind, user_id, notification_id, time_text, received_at_ms, "
      "first_received_at_ms, count FROM ("

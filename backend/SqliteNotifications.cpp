@@ -70,7 +70,10 @@ void SqliteStorage::AddReport(const Report& report) {
         "first_received_at_ms, received_at_ms, count) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 1) "
         "ON CONFLICT (user_id, notification_id, kind) DO UPDATE SET count = count + 1, "
         "time_text = excluded.time_text, "
-        "received_at_ms = max(received_at_ms, excluded.received_at_ms)");
+        "received_at_ms = max(received_at_ms, excluded.received_at_ms), "
+        // The row is now the latest reported, also against a row reported
+        // in the same millisecond.
+        "seq = (SELECT max(seq) FROM notification_reports) + 1");
     insert.Bind(1, ReportKindName(report.kind)).Bind(2, report.userId);
     insert.Bind(3, std::int64_t{report.notificationId}).Bind(4, report.timeText);
     insert.Bind(5, report.receivedAtMs);

@@ -48,6 +48,29 @@ TEST_P(ReportRows, ReplaysCountUpInOneRow) {
   EXPECT_EQ(server->storage().Reports(ReportKind::Clicked, 100).size(), 1u);
 }
 
+TEST_P(ReportRows, AReplayCountsAsTheLatestEvenInTheSameMillisecond) {
+  auto report = [](const std::string& user, std::int64_t atMs) {
+    Report r;
+    r.kind = ReportKind::Sent;
+    r.userId = user;
+    r.notificationId = 7;
+    r.timeText = "09:00:00:1";
+    r.receivedAtMs = atMs;
+    return r;
+  };
+  server->storage().AddReport(report("guest", 1000));
+  server->storage().AddReport(report("other", 2000));
+  server->storage().AddReport(report("guest", 2000));
+  auto latest = server->storage().Reports(std::nullopt, 1);
+  ASSERT_EQ(latest.size(), 1u);
+  EXPECT_EQ(latest[0].userId, "guest");
+  EXPECT_EQ(latest[0].count, 2);
+  auto all = server->storage().Reports(std::nullopt, 10);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].userId, "other");
+  EXPECT_EQ(all[1].userId, "guest");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportRows, ::testing::Values(SqliteEngine(), PostgresEngine()),
                          EngineName);
 
