@@ -57,21 +57,18 @@ std::string RecordFiveMinutes() {
   Autoplay bot(finger);
   UiLayout layout;
   UiInput input;
+  auto frame = [&] {
+    bot.BeforeFrame(scene);
+    finger.BeginFrame();
+    recorder.SamplePointer(scene);
+    input.Update(recorder.pointer(), layout, scene, device.screenSize());
+    scene.RunFrame(recorder.BeginFrame(scene, 1.0f / 60.0f));
+  };
   // Menus first (the bot taps PLAY), then the run's five minutes.
-  for (int i = 0; i < 60 * 60 && !recorder.recording(); ++i) {
-    bot.BeforeFrame(scene);
-    finger.BeginFrame();
-    recorder.SamplePointer(scene);
-    input.Update(recorder.pointer(), layout, scene, device.screenSize());
-    scene.RunFrame(recorder.BeginFrame(scene, 1.0f / 60.0f));
-  }
-  for (int i = 0; i < kFiveMinutes && recorder.recording(); ++i) {
-    bot.BeforeFrame(scene);
-    finger.BeginFrame();
-    recorder.SamplePointer(scene);
-    input.Update(recorder.pointer(), layout, scene, device.screenSize());
-    scene.RunFrame(recorder.BeginFrame(scene, 1.0f / 60.0f));
-  }
+  for (int i = 0; i < 60 * 60 && !recorder.recording(); ++i)
+    frame();
+  for (int i = 0; i < kFiveMinutes && recorder.recording(); ++i)
+    frame();
   recorder.OnAppQuit(scene);
   return recorder.lastRun() ? recorder.lastRun()->bytes : std::string();
 }
