@@ -185,7 +185,9 @@ int RunGame(const RunOptions& options) {
   services.pointer = &recorder.pointer();
   if (options.seed)
     recorder.SeedLocalSeeds(*options.seed);
-  recorder.SetArchiveFolder(FileSystem::Join(device.persistentDataPath(), "runs"));
+  if (auto problem =
+          recorder.SetArchiveFolder(FileSystem::Join(device.persistentDataPath(), "runs")))
+    log.Warning("Kept runs: " + *problem);
   // Online runs are seeded by the server's tickets and their records sent.
   ConnectProvenRuns(recorder);
 

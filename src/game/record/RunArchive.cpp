@@ -15,25 +15,41 @@ constexpr std::size_t kMaxRecordFile = 4u << 20;
 RunArchive::RunArchive() = default;
 RunArchive::~RunArchive() = default;
 
-void RunArchive::SetFolder(const std::string& folder) {
+std::optional<std::string> RunArchive::SetFolder(const std::string& folder) {
   folder_ = folder;
   nextSlot_ = 0;
   bestScore_.reset();
   if (folder_.empty())
-    return;
+    return std::nullopt;
+  std::string problems;
+  const std::string slotPath = FileSystem::Join(folder_, "next.txt");
   std::string text;
-  if (!FileSystem::ReadFile(FileSystem::Join(folder_, "next.txt"), text, 64)) {
-    int slot = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), slot);
-    (void)p;
-    if (ec == std::errc() && slot >= 0 && slot < kLastRuns)
+  if (FileSystem::FileExists(slotPath)) {
+    int slot = -1;
+    if (!FileSystem::ReadFile(slotPath, text, 64))
+      std::from_chars(text.data(), text.data() + text.size(), slot);
+    if (slot >= 0 && slot < kLastRuns)
       nextSlot_ = slot;
+    else
+      problems += slotPath + " does not name a slot (the next run goes to the first)";
   }
-  std::string best;
-  RunRecord record;
-  // A best file that does not read is replaced by the next run kept.
-  if (!FileSystem::ReadFile(BestPath(), best, kMaxRecordFile) && !DecodeRunRecord(best, record))
-    bestScore_ = record.claimedScore;
+  if (FileSystem::FileExists(BestPath())) {
+    std::string best;
+    RunRecord record;
+    std::optional<std::string> error = FileSystem::ReadFile(BestPath(), best, kMaxRecordFile);
+    if (!error)
+      error = DecodeRunRecord(best, record);
+    if (!error) {
+      bestScore_ = record.claimedScore;
+    } else {
+      if (!problems.empty())
+        problems += "; ";
+      problems += BestPath() + " is not kept (" + *error + "); the next run replaces it";
+    }
+  }
+  if (problems.empty())
+    return std::nullopt;
+  return problems;
 }
 
 std::string RunArchive::BestPath() const {

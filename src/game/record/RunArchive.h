@@ -25,8 +25,10 @@ class RunArchive {
   RunArchive& operator=(const RunArchive&) = delete;
 
   /// Where to keep them (made when the first run is kept); empty: nowhere.
-  /// Reads the best run kept there, so a better one replaces it.
-  void SetFolder(const std::string& folder);
+  /// Reads the best run kept there, so a better one replaces it. Returns
+  /// what did not read (a damaged best or slot file: the next run replaces
+  /// it), for the log.
+  std::optional<std::string> SetFolder(const std::string& folder);
   const std::string& folder() const { return folder_; }
   /// Keeps the run as the newest and, when it scores higher than the best
   /// kept, as the best. Returns what went wrong, for the log.

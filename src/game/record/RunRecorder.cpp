@@ -42,8 +42,8 @@ void RunRecorder::SetOnRunRecorded(
   onRecorded_ = std::move(callback);
 }
 
-void RunRecorder::SetArchiveFolder(const std::string& folder) {
-  archive_.SetFolder(folder);
+std::optional<std::string> RunRecorder::SetArchiveFolder(const std::string& folder) {
+  return archive_.SetFolder(folder);
 }
 
 RunEventPhase RunRecorder::PhaseNow(const Scene& scene) const {

@@ -53,7 +53,8 @@ class RunRecorder {
   /// the same runs again); otherwise from the system's entropy.
   void SeedLocalSeeds(std::uint32_t seed) { localSeeds_.seed(seed); }
   /// Keeps the last runs and the best one in this folder; empty: none kept.
-  void SetArchiveFolder(const std::string& folder);
+  /// Returns what of a folder kept before does not read, for the log.
+  std::optional<std::string> SetArchiveFolder(const std::string& folder);
 
   // ---- the loop's side ----
 
