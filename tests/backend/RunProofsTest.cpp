@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "ServerTestBase.h"
 #include "backend/CommandLine.h"
 #include "backend/OpenStorage.h"
+#include "backend/PostgresStorage.h"
 #include "backend/RunChecker.h"
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
@@ -34,6 +36,10 @@ class ToyChecker : public RunChecker {
     return std::nullopt;
   }
   ReplayVerdict Replay(std::string_view bytes) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++replays_[std::string(bytes)];
+    }
     Toy toy;
     if (!Parse(bytes, toy)) {
       return {false, "not a toy record"};
@@ -47,7 +53,15 @@ class ToyChecker : public RunChecker {
            std::to_string(replayed) + ":" + (bot ? "1" : "0");
   }
 
+  // How often each record was replayed.
+  std::map<std::string, int> Replays() {
+    std::lock_guard lock(mutex_);
+    return replays_;
+  }
+
  private:
+  std::mutex mutex_;
+  std::map<std::string, int> replays_;
   struct Toy {
     std::uint32_t seed = 0;
     std::string nonce;
@@ -452,6 +466,60 @@ TEST_P(RunProofsTest, APlayersOldRunsGoButTheirBestStays) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunProofsTest,
                          ::testing::Values(SqliteEngine(), PostgresEngine()), EngineName);
+
+// Two server processes on one PostgreSQL, each with its own verifying
+// threads, share the queue: every run is replayed once, whichever process
+// took it in.
+TEST(RunQueue, ServerProcessesOnOnePostgresShareTheWork) {
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  ASSERT_TRUE(cluster) << skip;
+  const std::string database = cluster->NewDatabase();
+  auto checker = std::make_shared<ToyChecker>();
+  std::vector<std::unique_ptr<TestServer>> servers;
+  for (int i = 0; i < 2; ++i) {
+    ServerOptions options;
+    options.runChecker = checker;
+    options.proof.verifyThreads = 3;
+    servers.push_back(
+        std::make_unique<TestServer>(std::make_unique<PostgresStorage>(database), options));
+  }
+  const int kRuns = 30;
+  std::set<std::string> records;
+  for (int i = 0; i < kRuns; ++i) {
+    httplib::Client client("127.0.0.1", servers[i % 2]->port());
+    auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
+    ASSERT_TRUE(ticket);
+    auto answer = ReadRunTicketAnswer(ticket->body);
+    ASSERT_TRUE(answer) << ticket->body;
+    std::string record = ToyChecker::Make(answer->seed, answer->nonce, i, i);
+    records.insert(record);
+    auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, record).c_str(),
+                              record, "application/octet-stream");
+    ASSERT_TRUE(upload);
+    ASSERT_EQ(upload->status, 202) << upload->body;
+  }
+  for (int wait = 0; wait < 300; ++wait) {
+    auto runs = servers[0]->storage().Runs(false, 100);
+    if (std::none_of(runs.begin(), runs.end(),
+                     [](const StoredRun& run) { return run.status == RunStatus::Queued; })) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  auto replays = checker->Replays();
+  EXPECT_EQ(replays.size(), records.size());
+  for (const auto& [record, count] : replays) {
+    EXPECT_EQ(count, 1) << record;
+  }
+  for (const StoredRun& run : servers[1]->storage().Runs(false, 100)) {
+    EXPECT_EQ(run.status, RunStatus::Verified) << run.id;
+  }
+  for (auto& server : servers) {
+    EXPECT_NE(server->LogText().find("\"run_verified\""), std::string::npos)
+        << "each process verified some";
+  }
+}
 
 // The operator's list, on both engines, shows what the devices sent without
 // letting it act on the terminal.
