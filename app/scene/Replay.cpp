@@ -68,7 +68,10 @@ class ReplayPlayer {
   }
 
   Scene& scene() { return *scene_; }
-  bool done() const { return next_ >= record_.frames.size(); }
+  bool done() const { return next_ >= record_.frames.size() || !refusal_.empty(); }
+  /// Why the record asks for something the game never gives (empty: it
+  /// does not): it is replayed no further.
+  const std::string& refusal() const { return refusal_; }
   std::size_t frames() const { return record_.frames.size(); }
 
   /// One frame with nothing in it, so every component has had its first
@@ -89,6 +92,7 @@ class ReplayPlayer {
       t.SetLocalScale({st.catcherScaleX, st.catcherScaleY, t.localScale().z});
     }
     Spawner::Instance->SetTrapSpawnChance(st.trapSpawnChance);
+    CheckStart(*Spawner::Instance);
     // Events of the routine pass come in through a routine of the game
     // manager's, ahead of the routines the run starts.
     scene_->routines().Start(*gm, RoutineEvents(this));
@@ -154,13 +158,65 @@ class ReplayPlayer {
         phase == RunEventPhase::BeforeFrame ? static_cast<std::int64_t>(next_) : current_;
     if (frame < 0)
       return;
-    while (nextEvent_ < record_.events.size()) {
+    while (nextEvent_ < record_.events.size() && refusal_.empty()) {
       const RunEvent& e = record_.events[nextEvent_];
       if (e.frame != frame || e.phase != phase)
         return;
       ++nextEvent_;
-      Play(e.kind);
+      if (Possible(e))
+        Play(e.kind);
     }
+  }
+
+  // A record's bytes are the player's: what it starts with and what comes
+  // from outside the play field must be what a game can have, or a player
+  // could give themselves hearts, a wide catcher or continues for nothing.
+  void CheckStart(const Spawner& spawner) {
+    const RunStart& st = record_.start;
+    const GameData defaults = GameData::ProjectDefaults();
+    if (st.maxHealth != defaults.maxHealth) {
+      refusal_ = "the run starts with " + std::to_string(st.maxHealth) +
+                 " hearts, not the game's " + std::to_string(defaults.maxHealth);
+    } else if (st.continueTickets < 0 || st.continueTickets > defaults.continueTicket) {
+      refusal_ = "the run starts with " + std::to_string(st.continueTickets) +
+                 " continue tickets (the game gives at most " +
+                 std::to_string(defaults.continueTicket) + ")";
+    } else {
+      // The catcher is between its small and its normal size (growing back).
+      constexpr float kSlack = 1e-3f;
+      const float least = spawner.playerSmallScale().x - kSlack;
+      const float most = spawner.playerNormalScale().x + kSlack;
+      if (!(st.catcherScaleX >= least && st.catcherScaleX <= most && st.catcherScaleY >= least &&
+            st.catcherScaleY <= most))
+        refusal_ = "the run starts with a catcher of a size the game never gives it";
+    }
+  }
+
+  bool Possible(const RunEvent& e) {
+    const RunRecorder& recorder = recorder_;
+    const GameManager* gm = GameManager::Instance;
+    switch (e.kind) {
+      case RunEventKind::Pause:
+        paused_ = true;
+        return true;
+      case RunEventKind::Resume:
+        if (paused_) {
+          paused_ = false;
+          return true;
+        }
+        refusal_ = "a resume at frame " + std::to_string(e.frame) + " with nothing paused";
+        return false;
+      case RunEventKind::Continue:
+        if (recorder.awaitingContinue() && gm && gm->gameData && gm->gameData->continueTicket > 0)
+          return true;
+        refusal_ = "a continue at frame " + std::to_string(e.frame) +
+                   " where the run was not lost with a continue ticket left";
+        return false;
+      case RunEventKind::Start:
+      case RunEventKind::HeadStart:
+        return true;
+    }
+    return false;
   }
 
   // What the control or flow that brought the event about does.
@@ -236,6 +292,8 @@ class ReplayPlayer {
   Autoplay bot_{botFinger_};
   std::int64_t botFrames_ = 0;
   bool botDiffers_ = false;
+  bool paused_ = false;
+  std::string refusal_;
 };
 
 ReplayResult Refused(std::string error) {
@@ -258,6 +316,8 @@ ReplayResult ReplayHere(std::string_view recordBytes) {
     player.scene().RunFrame(player.FrameTime());
     player.AfterFrame();
   }
+  if (!player.refusal().empty())
+    return Refused("impossible run: " + player.refusal());
   return player.Result();
 }
 
@@ -343,8 +403,11 @@ int ReplayFile(const RunOptions& options) {
     } else if (!reported) {
       reported = true;
       const ReplayResult r = player.Result();
-      log.Info("Replay => score " + std::to_string(r.score) + ", " + std::to_string(r.frames) +
-               " frames, state " + r.digest);
+      if (!player.refusal().empty())
+        log.Warning("Replay stopped => impossible run: " + player.refusal());
+      else
+        log.Info("Replay => score " + std::to_string(r.score) + ", " + std::to_string(r.frames) +
+                 " frames, state " + r.digest);
     }
   });
   // The window shows the run at the pace it was played; the game's own

@@ -165,6 +165,60 @@ TEST_F(ReplayTest, ReplaysOnSeveralThreadsMatchReplaysAlone) {
     }
 }
 
+TEST_F(ReplayTest, RefusesARunTheGameNeverGives) {
+  // The checksum is no secret: a player can write any record. One that asks
+  // for more than the game gives replays to nothing.
+  ASSERT_FALSE(Runs().empty());
+  const RunRecord& played = Runs()[0].record;
+  // The run played on past its loss: its frames again, a continue ad at the
+  // frame after the loss, and again each 300 frames after that.
+  auto playedOn = [&](int continues) {
+    RunRecord r = played;
+    const auto lost = static_cast<std::uint32_t>(r.frames.size());
+    r.frames.insert(r.frames.end(), played.frames.begin(), played.frames.end());
+    for (int k = 0; k < continues; ++k)
+      r.events.push_back({lost + 300 * k, RunEventKind::Continue, RunEventPhase::BeforeFrame});
+    return r;
+  };
+  auto edited = [&](auto&& edit) {
+    RunRecord r = played;
+    edit(r);
+    return r;
+  };
+  const struct {
+    const char* name;
+    RunRecord record;
+    const char* message;
+  } cases[] = {
+      {"more hearts", edited([](RunRecord& r) { r.start.maxHealth = 1000; }), "hearts"},
+      {"more tickets", edited([](RunRecord& r) { r.start.continueTickets = 1000; }), "tickets"},
+      {"negative tickets", edited([](RunRecord& r) { r.start.continueTickets = -1; }), "tickets"},
+      {"wide catcher", edited([](RunRecord& r) { r.start.catcherScaleX = 50; }), "catcher"},
+      {"no catcher", edited([](RunRecord& r) { r.start.catcherScaleY = 0; }), "catcher"},
+      {"continue without a ticket", edited([&](RunRecord& r) {
+         r = playedOn(1);
+         r.start.continueTickets = 0;
+       }),
+       "continue"},
+      {"more continues than tickets", playedOn(4), "continue"},
+      {"continue in live play", edited([](RunRecord& r) {
+         r.events.insert(r.events.begin() + 1,
+                         {5, RunEventKind::Continue, RunEventPhase::BeforeFrame});
+       }),
+       "continue"},
+      {"resume with nothing paused", edited([](RunRecord& r) {
+         r.events.insert(r.events.begin() + 1,
+                         {5, RunEventKind::Resume, RunEventPhase::BeforeFrame});
+       }),
+       "resume"},
+  };
+  for (const auto& c : cases) {
+    const ReplayResult r = ReplayRun(EncodeRunRecord(c.record));
+    EXPECT_FALSE(r.ok) << c.name << ": replayed to " << r.score;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+  }
+}
+
 TEST(Replay, AJitteryFrameRateReplaysExactly) {
   // As the window records: every frame as long as it took, 10 to 40 ms.
   RecordedSession session(7);

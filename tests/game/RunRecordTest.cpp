@@ -145,6 +145,11 @@ TEST(RunRecord, BoundsEveryCountAndValue) {
       {"pointer far off", body([](RunRecord& r) { r.frames[9].x = kMaxPointerSteps + 1; }),
        "out of range"},
       {"no frames", body([](RunRecord& r) { r.frames.clear(); }), "frame count"},
+      // A few bytes that would cost the server minutes to replay.
+      {"longer than a run can last", body([](RunRecord& r) {
+         r.frames.assign(static_cast<std::size_t>(kMaxRunFrames), RunFrame{kMaxFrameTicks});
+       }),
+       "longer than a run can"},
       {"no start", body([](RunRecord& r) { r.events.erase(r.events.begin()); }), "start"},
       {"two starts", body([](RunRecord& r) {
          r.events.push_back({499, RunEventKind::Start, RunEventPhase::BeforeFrame});

@@ -308,6 +308,13 @@ std::optional<std::string> ReadBody(Reader& r, RunRecord& out) {
 
   if (auto e = ReadFrameTimes(r, out.frames))
     return e;
+  std::int64_t ticks = 0;
+  for (const RunFrame& f : out.frames)
+    ticks += f.ticks;
+  if (ticks > kMaxRunTicks)
+    return "the frames last " + std::to_string(ticks / kFrameTicksPerSecond) +
+           " s, longer than a run can (" + std::to_string(kMaxRunTicks / kFrameTicksPerSecond) +
+           " s)";
   std::uint64_t runs = 0;
   std::size_t at = 0;
 

@@ -27,6 +27,10 @@ inline constexpr int kMaxFrameTicks = 240;
 /// 60 frames a second, the most the game runs at. A replay's time is bounded
 /// by it (some seconds of one core at worst).
 inline constexpr std::int64_t kMaxRunFrames = 360000;
+/// The longest a record may last, frame times added up: 100 minutes. With
+/// the frame count this bounds what replaying a record costs (a long frame
+/// is several physics steps), whatever its few bytes claim.
+inline constexpr std::int64_t kMaxRunTicks = 100LL * 60 * kFrameTicksPerSecond;
 /// The most outside events a record may hold.
 inline constexpr std::int64_t kMaxRunEvents = 100000;
 /// The largest pointer coordinate in steps (2^20 steps: 131072 pixels).

@@ -96,13 +96,15 @@ float RunRecorder::BeginFrame(Scene& scene, float measuredSeconds) {
   sample_.ticks = static_cast<std::uint16_t>(ticks);
   clockBefore_ = scene.time();
   if (state_ != State::Idle) {
-    if (record_.frames.size() >= static_cast<std::size_t>(kMaxRunFrames)) {
+    if (record_.frames.size() >= static_cast<std::size_t>(kMaxRunFrames) ||
+        ticks_ + sample_.ticks > kMaxRunTicks) {
       if (state_ == State::Lost)
         Finish(scene);
       else
         Drop(scene, "it ran longer than a record can hold");
     } else {
       record_.frames.push_back(sample_);
+      ticks_ += sample_.ticks;
     }
   }
   return sample_.seconds();
@@ -149,8 +151,11 @@ std::uint32_t RunRecorder::OnRunStart(Scene& scene, bool headStart) {
   start.time = clock.time;
   start.realtime = clock.realtimeSinceStartup;
   start.frameCount = clock.frameCount;
-  if (phase != RunEventPhase::BeforeFrame)
+  ticks_ = 0;
+  if (phase != RunEventPhase::BeforeFrame) {
     record_.frames.push_back(sample_);
+    ticks_ = sample_.ticks;
+  }
   record_.events.push_back({0, headStart ? RunEventKind::HeadStart : RunEventKind::Start, phase});
   state_ = State::Live;
   snapshotFrames_ = -1;

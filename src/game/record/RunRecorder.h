@@ -87,6 +87,9 @@ class RunRecorder {
 
   /// True while a run is being recorded.
   bool recording() const { return state_ != State::Idle; }
+  /// True while the run is lost with a continue ticket left: the one time
+  /// a rewarded ad can carry it on.
+  bool awaitingContinue() const { return state_ == State::Lost && !lostForGood_; }
   /// The last run recorded, its bytes and the digest of its final state
   /// (the state a replay of it must end in).
   struct Finished {
@@ -132,6 +135,8 @@ class RunRecorder {
 
   State state_ = State::Idle;
   RunRecord record_;
+  // The recorded frames' times added up.
+  std::int64_t ticks_ = 0;
   // The digest of the state after `snapshotFrames_` recorded frames.
   std::string digest_;
   std::int64_t snapshotFrames_ = -1;
