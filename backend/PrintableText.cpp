@@ -34,6 +34,17 @@ std::string Printable(const std::string& text) {
     } else if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) {
       code = next(2) == 0xa8 ? 0x2028 : 0x2029;
       length = 3;
+    } else if (c == 0xe2 && ((next(1) == 0x80 && ((next(2) >= 0xaa && next(2) <= 0xae) ||
+                                                  next(2) == 0x8e || next(2) == 0x8f)) ||
+                             (next(1) == 0x81 && next(2) >= 0xa6 && next(2) <= 0xa9))) {
+      // Direction marks, embeddings, overrides and isolates: one in a user
+      // id would turn the rest of its line around on a terminal that
+      // honours them (a score read backwards, a column moved).
+      code = 0x2000 | (next(1) & 0x3f) << 6 | (next(2) & 0x3f);
+      length = 3;
+    } else if (c == 0xd8 && next(1) == 0x9c) {
+      code = 0x061c;  // the Arabic letter mark, the same kind of mark
+      length = 2;
     }
     if (length == 0) {
       shown += text[i];

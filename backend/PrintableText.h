@@ -11,8 +11,9 @@ namespace eggfall::backend {
 std::string FormatUtcMs(std::int64_t ms);
 
 // `text` with its control characters (C0, DEL, C1, line and paragraph
-// separators) written as \u escapes, so that texts from devices, stored by any
-// version of the server, cannot act on the terminal.
+// separators, the marks and overrides of text direction) written as \u
+// escapes, so that texts from devices, stored by any version of the server,
+// cannot act on the terminal or reorder what it shows.
 std::string Printable(const std::string& text);
 
 }  // namespace eggfall::backend

@@ -534,7 +534,7 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
     {
       auto storage = OpenStorage(location, {});
       // Stored straight, as an older or careless writer might have.
-      const std::string user = "evil\x1b[2J\xc2\x9b";
+      const std::string user = "evil\x1b[2J\xc2\x9b\xe2\x80\xae\xe2\x81\xa6";
       for (int i = 0; i < 2; ++i) {
         std::string nonce(32, static_cast<char>('a' + i));
         storage->AddRunTicket({nonce, user, 9, 0, 1LL << 50});
@@ -555,14 +555,15 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
     std::string all = out.str();
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
     EXPECT_EQ(all.find('\x1b'), std::string::npos);
-    EXPECT_NE(all.find("evil\\u001b[2J\\u009b"), std::string::npos) << all;
+    EXPECT_NE(all.find("evil\\u001b[2J\\u009b\\u202e\\u2066"), std::string::npos) << all;
     EXPECT_NE(all.find("\tqueued\t"), std::string::npos) << all;
 
     std::ostringstream failed;
     ASSERT_EQ(RunCommandLine({"runs", "list", "--failed", "--database", location}, failed, err), 0);
-    EXPECT_EQ(failed.str(),
-              "1\t2023-11-14T22:13:20.000Z\tfailed\tevil\\u001b[2J\\u009b\t100\t99\t0\t5\t"
-              "2023-11-14T22:13:21.000Z\t\tbad\\u000aline\n")
+    EXPECT_EQ(
+        failed.str(),
+        "1\t2023-11-14T22:13:20.000Z\tfailed\tevil\\u001b[2J\\u009b\\u202e\\u2066\t100\t99\t0\t5\t"
+        "2023-11-14T22:13:21.000Z\t\tbad\\u000aline\n")
         << location;
     std::ostringstream ignored;
     EXPECT_EQ(RunCommandLine({"runs", "list", "--fialed", "--database", location}, ignored, err),
