@@ -67,7 +67,7 @@ class StubGameServer {
     server_.Get("/hang", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
-        seen_.push_back({req.path, req.target, {}});
+        seen_.push_back({req.path, req.target, {}, req.method, {}, {}});
       }
       std::unique_lock lock(mutex_);
       stopping_cv_.wait(lock, [this] { return stopping_; });
