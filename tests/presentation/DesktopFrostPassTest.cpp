@@ -1,8 +1,11 @@
 // The frost overlay drawn for real through the frost shader on an offscreen
 // target: at blend 0 the frame comes through untouched, at full frost every
 // pixel is iced over, and at the Frozen Eggs level only part of the frame is.
+// The game's pass runs the shader only over the cells where the frost can
+// show; its picture must match the shader run over the whole frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -47,8 +50,13 @@ struct DesktopFrostPassTest : ::testing::Test {
     rendered = source.getTexture().copyToImage();
   }
 
-  // Fraction of pixels that differ from the rendered frame after the pass.
-  double Changed(const FrostEffect& frost, bool& shaded) {
+  struct Pass {
+    sf::Image out;
+    bool shaded = false;
+    float share = 0;  // of the frame the shader ran over
+  };
+
+  Pass Run(const FrostEffect& frost, bool wholeFrame) {
     FrostSettings settings;
     settings.blendAmount = frost.BlendAmount();
     settings.edgeSharpness = frost.EdgeSharpness;
@@ -57,17 +65,25 @@ struct DesktopFrostPassTest : ::testing::Test {
     sf::RenderTexture& destination = *destinationTarget;
     FrostPass pass(assets);
     pass.SetAlwaysOn(true);  // through the shader even at 0
+    pass.SetWholeFrame(wholeFrame);
     destination.clear(sf::Color::Magenta);
     pass.Draw(sourceTarget->getTexture(), destination, &settings);
     destination.display();
-    shaded = pass.shaded();
-    const sf::Image out = destination.getTexture().copyToImage();
-    std::size_t changed = 0;
+    return {destination.getTexture().copyToImage(), pass.shaded(), pass.shadedShare()};
+  }
+
+  // Fraction of pixels of `out` that differ from `reference` by more than
+  // `tolerance` in any channel.
+  static double Differing(const sf::Image& out, const sf::Image& reference, int tolerance = 0) {
+    std::size_t differing = 0;
     const auto size = out.getSize();
     for (unsigned y = 0; y < size.y; ++y)
-      for (unsigned x = 0; x < size.x; ++x)
-        changed += out.getPixel(x, y) != rendered.getPixel(x, y);
-    return static_cast<double>(changed) / (size.x * size.y);
+      for (unsigned x = 0; x < size.x; ++x) {
+        const sf::Color a = out.getPixel(x, y), b = reference.getPixel(x, y);
+        differing += std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+                     std::abs(a.b - b.b) > tolerance || std::abs(a.a - b.a) > tolerance;
+      }
+    return static_cast<double>(differing) / (size.x * size.y);
   }
 };
 
@@ -90,11 +106,22 @@ TEST_F(DesktopFrostPassTest, BlendAmountDecidesHowMuchOfTheFrameIsIced) {
     frost.FrostAmount = c.frostAmount;
     frost.minFrost = c.minFrost;
     frost.maxFrost = c.maxFrost;
-    bool shaded = false;
-    const double changed = Changed(frost, shaded);
-    EXPECT_TRUE(shaded) << "the pass went through the frost shader";
+    const Pass whole = Run(frost, true);
+    EXPECT_TRUE(whole.shaded) << "the pass went through the frost shader";
+    const double changed = Differing(whole.out, rendered);
     EXPECT_GE(changed, c.atLeast) << c.frostAmount << " " << c.minFrost << " " << c.maxFrost;
     EXPECT_LE(changed, c.atMost) << c.frostAmount << " " << c.minFrost << " " << c.maxFrost;
+    // The shader over the iced cells only: the same picture (a sample may
+    // round one step apart), and never more of the frame than needs it.
+    const Pass cells = Run(frost, false);
+    EXPECT_EQ(Differing(cells.out, whole.out, 1), 0.0)
+        << c.frostAmount << " " << c.minFrost << " " << c.maxFrost;
+    if (c.atMost == 0)
+      EXPECT_EQ(cells.share, 0) << "nothing to ice, no shader";
+    else if (c.atLeast == 1)
+      EXPECT_EQ(cells.share, 1) << "iced everywhere, the shader everywhere";
+    else
+      EXPECT_LT(cells.share, 0.9) << "the Frozen Eggs level leaves most of the frame to the copy";
   }
   EXPECT_TRUE(assets.failures().empty()) << *assets.failures().begin();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <SFML/Graphics/VertexArray.hpp>
 
 namespace sf {
 class RenderTarget;
@@ -32,6 +35,12 @@ struct FrostSettings {
 /// shader support, the frame is copied as it is. Either way it replaces the
 /// destination's pixels under the frame (no blending), through the
 /// destination's current view.
+///
+/// The ice grows in from the densest parts of the frost picture, so at the
+/// Frozen Eggs level most of the frame is untouched: the shader runs only
+/// over the cells of a grid where the frost picture is dense enough to show
+/// at this blend amount, and the rest is copied. The picture is the same as
+/// the shader over the whole frame; a software rasteriser spends much less.
 class FrostPass {
  public:
   explicit FrostPass(AssetRegistry& assets) : assets_(assets) {}
@@ -39,13 +48,36 @@ class FrostPass {
   void Draw(const sf::Texture& frame, sf::RenderTarget& destination, const FrostSettings* frost);
   /// Runs the shader even at blend amount 0 (benchmarks measure the pass).
   void SetAlwaysOn(bool on) { alwaysOn_ = on; }
-  /// True if the latest Draw went through the shader.
+  /// Runs the shader over the whole frame rather than only where the frost
+  /// can show (the tests compare the two).
+  void SetWholeFrame(bool on) { wholeFrame_ = on; }
+  /// True if the latest Draw ran the frost shader over any of the frame.
   bool shaded() const { return shaded_; }
+  /// The share of the frame (0 to 1) the latest Draw ran the shader over.
+  float shadedShare() const { return shadedShare_; }
 
  private:
+  /// Cells across and down the frame.
+  static constexpr int kCells = 32;
+
+  /// The densest frost in each cell and its neighbours (a sample blends
+  /// neighbouring texels, a small frame's mipmap many), read once from the
+  /// frost picture.
+  void MapDensity(const std::string& picture);
+  /// Splits the frame into the cells the shader needs and the rest.
+  void SplitCells(float threshold, float width, float height);
+
   AssetRegistry& assets_;
   bool alwaysOn_ = false;
+  bool wholeFrame_ = false;
   bool shaded_ = false;
+  float shadedShare_ = 0;
+  std::string mapped_;
+  std::vector<float> densest_;
+  // The split of the latest frame, kept while nothing it depends on changes.
+  float splitThreshold_ = -1, splitWidth_ = 0, splitHeight_ = 0;
+  int icedCells_ = 0;
+  sf::VertexArray iced_{sf::Triangles}, copied_{sf::Triangles};
 };
 
 }  // namespace eggfall
