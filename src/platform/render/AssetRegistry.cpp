@@ -3,6 +3,8 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Shader.hpp>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/core/Log.h"
 
@@ -52,6 +54,53 @@ const sf::Texture& AssetRegistry::Texture(const std::string& name) {
   }
   textures_[name] = nullptr;
   return *placeholder_;
+}
+
+void AssetRegistry::LoadAtlas() {
+  atlasTried_ = true;
+  const std::string index = dir_ + "/atlas/sprites.txt";
+  const std::string picture = dir_ + "/atlas/sprites.png";
+  std::ifstream in(index);
+  auto texture = std::make_unique<sf::Texture>();
+  if (!in || !std::filesystem::exists(picture) || !texture->loadFromFile(picture)) {
+    Fail(in ? "atlas/sprites.png" : "atlas/sprites.txt");
+    return;
+  }
+  const sf::Vector2u size = texture->getSize();
+  std::map<std::string, sf::IntRect> rects;
+  std::string line;
+  int number = 0;
+  // Every line must be right: a wrong place would show the wrong picture,
+  // so a bad index drops the whole atlas.
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty())
+      continue;
+    std::istringstream fields(line);
+    std::string name, rest;
+    long x = -1, y = -1, w = 0, h = 0;
+    fields >> name >> x >> y >> w >> h;
+    const bool read = !fields.fail() && !(fields >> rest);
+    if (!read || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > static_cast<long>(size.x) ||
+        y + h > static_cast<long>(size.y) || !rects.emplace(name, sf::IntRect(x, y, w, h)).second) {
+      Fail("atlas/sprites.txt line " + std::to_string(number));
+      return;
+    }
+  }
+  texture->setSmooth(true);
+  texture->generateMipmap();
+  atlas_ = std::move(texture);
+  atlasRects_ = std::move(rects);
+}
+
+SpriteRegion AssetRegistry::Region(const std::string& name) {
+  if (!atlasTried_)
+    LoadAtlas();
+  if (auto it = atlasRects_.find(name); it != atlasRects_.end())
+    return {atlas_.get(), it->second};
+  const sf::Texture& own = Texture(name);
+  const sf::Vector2u size = own.getSize();
+  return {&own, sf::IntRect(0, 0, static_cast<int>(size.x), static_cast<int>(size.y))};
 }
 
 const sf::SoundBuffer* AssetRegistry::Sound(const std::string& name) {

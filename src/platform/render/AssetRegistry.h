@@ -7,12 +7,20 @@
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/Shader.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
 namespace eggfall {
 
 class Log;
+
+/// Where a sprite's pixels are: a texture and the rectangle of it to draw
+/// (the whole of a picture of its own, or its place in the atlas).
+struct SpriteRegion {
+  const sf::Texture* texture = nullptr;
+  sf::IntRect rect;
+};
 
 /// The one place that knows where the game's files are and loads them:
 /// pictures "sprites/<name>.png", sounds "sounds/<name>.wav", shaders
@@ -24,12 +32,20 @@ class Log;
 /// `failures()`, so a test sees it; otherwise it is logged once as a
 /// warning and stands in as the loud magenta "missing" picture, silence,
 /// or no shader.
+///
+/// The play field's sprites also come packed in one atlas,
+/// "atlas/sprites.png" with its index "atlas/sprites.txt" (made by
+/// assets/tools/make_atlas.py), so the renderer draws them in one batch. A
+/// sprite the atlas does not hold is its own picture; a broken atlas is
+/// logged like any broken asset and its sprites are their own pictures.
 class AssetRegistry {
  public:
   AssetRegistry(std::string assetsDir, Log& log, bool strict);
 
   /// The picture, or the placeholder.
   const sf::Texture& Texture(const std::string& name);
+  /// The sprite's place in the atlas, else the whole of its own picture.
+  SpriteRegion Region(const std::string& name);
   /// The sound data, or null (silence).
   const sf::SoundBuffer* Sound(const std::string& name);
   /// The fragment shader, or null when missing or shaders are unavailable.
@@ -44,6 +60,7 @@ class AssetRegistry {
 
  private:
   void Fail(const std::string& what);
+  void LoadAtlas();
 
   std::string dir_;
   Log* log_;
@@ -55,6 +72,9 @@ class AssetRegistry {
   bool fontTried_ = false;
   std::unique_ptr<sf::Texture> placeholder_;
   std::set<std::string> failures_;
+  bool atlasTried_ = false;
+  std::unique_ptr<sf::Texture> atlas_;
+  std::map<std::string, sf::IntRect> atlasRects_;
 };
 
 }  // namespace eggfall

@@ -18,14 +18,18 @@ sf::Color ToSf(OverlayColor c) {
   return sf::Color(c.r, c.g, c.b, c.a);
 }
 
-void FitInto(sf::Sprite& sprite, const sf::Texture& texture, const OverlayRect& rect) {
-  const sf::Vector2u size = texture.getSize();
-  if (size.x == 0 || size.y == 0)
+void FitInto(sf::Sprite& sprite, sf::Vector2i size, const OverlayRect& rect) {
+  if (size.x <= 0 || size.y <= 0)
     return;
   const float scale = std::min(rect.width / size.x, rect.height / size.y);
   sprite.setScale(scale, scale);
   sprite.setPosition(rect.x + (rect.width - size.x * scale) / 2,
                      rect.y + (rect.height - size.y * scale) / 2);
+}
+
+void FitInto(sf::Sprite& sprite, const sf::Texture& texture, const OverlayRect& rect) {
+  const sf::Vector2u size = texture.getSize();
+  FitInto(sprite, sf::Vector2i(static_cast<int>(size.x), static_cast<int>(size.y)), rect);
 }
 
 // Pictures shown by path (avatars). Bounded: a long session of new paths
@@ -86,9 +90,9 @@ void OverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, float
 }
 
 void OverlayCanvas::Sprite(const std::string& name, const OverlayRect& rect, OverlayColor tint) {
-  const sf::Texture& texture = assets_.Texture(name);
-  sf::Sprite sprite(texture);
-  FitInto(sprite, texture, rect);
+  const SpriteRegion region = assets_.Region(name);
+  sf::Sprite sprite(*region.texture, region.rect);
+  FitInto(sprite, {region.rect.width, region.rect.height}, rect);
   sprite.setColor(ToSf(tint));
   target_.draw(sprite);
 }

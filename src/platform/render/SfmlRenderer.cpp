@@ -79,7 +79,10 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
     const Vector3 scale = t.lossyScale();
     const Vector3 p = t.position();
     const Vector2 world{s->size.x * scale.x, s->size.y * scale.y};
-    const sf::Texture* texture = s->sprite.empty() ? nullptr : &assets_.Texture(s->sprite);
+    // Sprites packed in the atlas share its texture, so they batch whatever
+    // picture each one shows.
+    const SpriteRegion region = s->sprite.empty() ? SpriteRegion{} : assets_.Region(s->sprite);
+    const sf::Texture* texture = region.texture;
     if (texture != batchTexture) {
       flush();
       batchTexture = texture;
@@ -89,22 +92,23 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
     place.setRotation(t.rotation());
     sf::Vector2f extent;
     if (texture) {
-      const sf::Vector2u px = texture->getSize();
-      extent = {static_cast<float>(px.x), static_cast<float>(px.y)};
-      place.setOrigin(px.x / 2.0f, px.y / 2.0f);
+      extent = {static_cast<float>(region.rect.width), static_cast<float>(region.rect.height)};
+      place.setOrigin(extent.x / 2.0f, extent.y / 2.0f);
       // Pictures are stored top row first: flip them upright in the y-up view.
-      place.setScale((s->flipX ? -1 : 1) * world.x / px.x, -world.y / px.y);
+      place.setScale((s->flipX ? -1 : 1) * world.x / extent.x, -world.y / extent.y);
     } else {
       extent = {world.x, world.y};
       place.setOrigin(world.x / 2, world.y / 2);
     }
     const sf::Transform& m = place.getTransform();
     const sf::Color color = ToSf(s->color);
-    const sf::Vertex tl(m.transformPoint(0, 0), color, {0, 0});
-    const sf::Vertex bl(m.transformPoint(0, extent.y), color, {0, texture ? extent.y : 0});
-    const sf::Vertex tr(m.transformPoint(extent.x, 0), color, {texture ? extent.x : 0, 0});
-    const sf::Vertex br(m.transformPoint(extent.x, extent.y), color,
-                        texture ? sf::Vector2f(extent.x, extent.y) : sf::Vector2f(0, 0));
+    const float u0 = texture ? static_cast<float>(region.rect.left) : 0;
+    const float v0 = texture ? static_cast<float>(region.rect.top) : 0;
+    const float u1 = texture ? u0 + extent.x : 0, v1 = texture ? v0 + extent.y : 0;
+    const sf::Vertex tl(m.transformPoint(0, 0), color, {u0, v0});
+    const sf::Vertex bl(m.transformPoint(0, extent.y), color, {u0, v1});
+    const sf::Vertex tr(m.transformPoint(extent.x, 0), color, {u1, v0});
+    const sf::Vertex br(m.transformPoint(extent.x, extent.y), color, {u1, v1});
     // The same two triangles a single sprite's strip makes.
     batch_.append(tl);
     batch_.append(bl);
@@ -160,13 +164,20 @@ void SfmlRenderer::DrawImage(GameObject& object, const ScreenRect& rect, sf::Ren
     ++drawCalls_;
     return;
   }
-  const sf::Texture& texture =
-      image.picture ? PictureTexture(image.picture) : assets_.Texture(image.sprite);
-  const sf::Vector2u px = texture.getSize();
-  sf::Sprite sprite(texture,
-                    sf::IntRect(0, 0, static_cast<int>(px.x * fill), static_cast<int>(px.y)));
+  SpriteRegion region;
+  if (image.picture) {
+    region.texture = &PictureTexture(image.picture);
+    const sf::Vector2u px = region.texture->getSize();
+    region.rect = {0, 0, static_cast<int>(px.x), static_cast<int>(px.y)};
+  } else {
+    region = assets_.Region(image.sprite);
+  }
+  const sf::IntRect& r = region.rect;
+  // A filled image shows the left part of its picture.
+  sf::Sprite sprite(*region.texture,
+                    sf::IntRect(r.left, r.top, static_cast<int>(r.width * fill), r.height));
   sprite.setPosition(rect.x, top);
-  sprite.setScale(rect.w / px.x, rect.h / px.y);
+  sprite.setScale(rect.w / r.width, rect.h / r.height);
   sprite.setColor(color);
   target.draw(sprite);
   ++drawCalls_;
