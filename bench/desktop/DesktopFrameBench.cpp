@@ -7,7 +7,10 @@
 // peak frame makes for the world and the UI. The machine may be shared, so
 // beside the wall-clock ratio it prints "cpu_ratio": the same two frames'
 // process CPU time, all threads (the software rasteriser's workers
-// included), which other load on the machine disturbs much less.
+// included), which other load on the machine disturbs less. The peak frame
+// runs at two window widths: 540 (the game's window, as large as the screen
+// allows) and 135, a sixteenth of the pixels, which shows how much of each
+// frame is the rasteriser filling pixels.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,9 +61,11 @@ struct Desktop {
   std::unique_ptr<Scene> scene;
   bool open = false;
 
-  Desktop() {
+  explicit Desktop(unsigned width = 540) {
     log.SetEcho(false);
     DesktopBackend::Options options;
+    options.width = width;
+    options.height = width * 16 / 9;
     options.frostAlwaysOn = true;
     options.frost = [](const Scene& s, FrostSettings& out) {
       const Camera* camera = Camera::Main(s);
@@ -137,7 +142,7 @@ void BM_DesktopEmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_DesktopEmptyFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
-  Desktop d;
+  Desktop d(static_cast<unsigned>(state.range(0)));
   if (!d.open) {
     state.SkipWithError("no display (run under xvfb-run -a)");
     return;
@@ -162,11 +167,17 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
   state.counters["ratio"] = peak / empty;
   state.counters["cpu_ratio"] = emptyCpu > 0 ? peakCpu / emptyCpu : 0;
   state.counters["draw_calls"] = d.backend.drawCalls();
+  state.counters["pixels"] = d.backend.gameSize().x * d.backend.gameSize().y;
   const SpriteList* sprites = SpriteList::Of(*d.scene);
   state.counters["sprites"] = sprites ? static_cast<double>(sprites->size()) : 0;
   state.counters["in_flight"] = static_cast<double>(falling.size());
 }
-BENCHMARK(BM_DesktopPeakFrameWithFrost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_DesktopPeakFrameWithFrost)
+    ->Arg(540)
+    ->Arg(135)
+    ->ArgName("width")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace eggfall
