@@ -1,5 +1,6 @@
 #include "scene/Autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -364,6 +365,15 @@ void Autoplay::Steer(Scene& scene, GameObject& catcher) {
 Autoplay::Target Autoplay::ChooseTarget(Scene& scene, float catcherX, float catcherY, float reach) {
   falling_.clear();
   scene.FindObjectsWithTag("Obstacle", falling_);
+  // The scene's order of the objects follows their history (pools filled by
+  // earlier runs), which a run's record does not hold: decide from where they
+  // are, lowest first, so ties (equal landing times, two traps at hand) go the
+  // same way for the bot that played the run and for the one that checks it.
+  std::sort(falling_.begin(), falling_.end(), [](const GameObject* a, const GameObject* b) {
+    const Vector3 pa = a->transform().position();
+    const Vector3 pb = b->transform().position();
+    return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+  });
   Target best;
   float bestTime = std::numeric_limits<float>::max();
   for (GameObject* o : falling_) {
@@ -400,7 +410,7 @@ Autoplay::Target Autoplay::ChooseTarget(Scene& scene, float catcherX, float catc
   }
   if (best.found)
     return best;
-  // Nothing worth catching: step aside from any trap about to land here.
+  // Nothing worth catching: step aside from the lowest trap about to land here.
   for (GameObject* q : falling_) {
     const Obstacle* trap = q->GetComponent<Obstacle>();
     if (!trap || trap->obstacleType != ObstacleType::TRAP)

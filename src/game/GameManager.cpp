@@ -126,7 +126,7 @@ void GameManager::OnDestroyed() {
   if (Instance == this) {
     Instance = nullptr;
     if (RunRecorder* recorder = RunRecorder::Instance)
-      recorder->OnSceneGone();
+      recorder->OnSceneGone(scene());
   }
 }
 

@@ -219,6 +219,46 @@ TEST_F(ReplayTest, RefusesARunTheGameNeverGives) {
   }
 }
 
+TEST(Replay, EveryRunOfSeededBotSessionsIsSeenAsTheBots) {
+  // Whole sessions, every run of them: later runs play on a scene whose
+  // objects earlier runs made and reused, while the replay checks them on a
+  // fresh one; the bot must decide the same on both.
+  const struct {
+    std::uint32_t seed;
+    std::size_t runs;
+  } sessions[] = {{2, 12}, {3, 12}, {9, 12}, {17, 12}};
+  int checked = 0;
+  for (const auto& c : sessions) {
+    RecordedSession session(c.seed);
+    session.Play(c.runs, 60 * 60 * 60);
+    ASSERT_EQ(session.runs.size(), c.runs) << "seed " << c.seed;
+    for (std::size_t k = 0; k < session.runs.size(); ++k) {
+      const RunRecorder::Finished& run = session.runs[k];
+      const ReplayResult r = ReplayRun(run.bytes);
+      ASSERT_TRUE(r.ok) << "seed " << c.seed << ", run " << k << ": " << r.error;
+      EXPECT_EQ(r.score, run.record.claimedScore) << "seed " << c.seed << ", run " << k;
+      EXPECT_EQ(r.digest, run.digest) << "seed " << c.seed << ", run " << k;
+      EXPECT_TRUE(r.botRun) << "seed " << c.seed << ", run " << k << " (score " << r.score
+                            << ") is not seen as the bot's";
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 48);
+}
+
+TEST(Replay, ASceneReloadDuringARunDropsItsRecordAndSaysSo) {
+  RecordedSession session(4);
+  for (int i = 0; i < 60 * 30 && !session.recorder.recording(); ++i)
+    session.Play(1, 1);
+  ASSERT_TRUE(session.recorder.recording());
+  session.Play(1, 120);
+  session.scene->ReloadFirstScene();
+  session.Play(1, 1);
+  EXPECT_FALSE(session.recorder.recording());
+  EXPECT_TRUE(session.runs.empty());
+  EXPECT_EQ(session.world.log.Count("This run is not recorded: the game scene was reloaded"), 1);
+}
+
 TEST(Replay, AJitteryFrameRateReplaysExactly) {
   // As the window records: every frame as long as it took, 10 to 40 ms.
   RecordedSession session(7);

@@ -1,6 +1,7 @@
 # Runs recorded by the real game, headless and in the window (under Xvfb,
 # frames as long as they took), replay to the score and state digest the
-# game logged when it recorded them; a cut record is refused with a clear
+# game logged when it recorded them, and as the bot's runs (the bot played
+# them all); a cut record is refused with a clear
 # error and a non-zero exit.
 if(CMAKE_SCRIPT_MODE_FILE)
   if("$ENV{DISPLAY}" STREQUAL "")
@@ -42,8 +43,18 @@ if(CMAKE_SCRIPT_MODE_FILE)
         message(FATAL_ERROR "${mode}: ${file} (score ${score}, state ${digest}, ${frames} frames) "
                             "replayed to:\n${out}")
       endif()
+      # Every run here is the bot's, and the replay must see it so; only a
+      # run the quit cut before its start countdown (3 s) ended has no
+      # steering to compare.
+      set(bot "")
+      if(frames GREATER 300)
+        if(NOT out MATCHES "\nbot yes\n")
+          message(FATAL_ERROR "${mode}: ${file}, the bot's own run, is not seen as the bot's:\n${out}")
+        endif()
+        set(bot ", seen as the bot's")
+      endif()
       message(STATUS "${mode}: run ${slot}, ${frames} frames in ${bytes} bytes, score ${score}: "
-                     "replayed to the same state")
+                     "replayed to the same state${bot}")
     endforeach()
   endfunction()
 

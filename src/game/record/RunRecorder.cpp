@@ -214,11 +214,12 @@ void RunRecorder::OnAppQuit(Scene& scene) {
   archive_.Flush();
 }
 
-void RunRecorder::OnSceneGone() {
+void RunRecorder::OnSceneGone(Scene& scene) {
   if (state_ == State::Idle)
     return;
-  state_ = State::Idle;
-  record_ = RunRecord{};
+  // The run's objects go with the scene: there is no state left to end its
+  // record with, so nothing of it is kept, and the log says why.
+  Drop(scene, "the game scene was reloaded or closed during it");
 }
 
 void RunRecorder::TakeLossSnapshot(const Scene& scene) {

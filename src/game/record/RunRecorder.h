@@ -82,8 +82,9 @@ class RunRecorder {
   void OnRunLeft(Scene& scene);
   /// The app quits (the scene is still whole).
   void OnAppQuit(Scene& scene);
-  /// The scene is going away under a run (a reload): the run is dropped.
-  void OnSceneGone();
+  /// The scene is going away under a run (a reload): the run is dropped,
+  /// and the log says so.
+  void OnSceneGone(Scene& scene);
 
   /// True while a run is being recorded.
   bool recording() const { return state_ != State::Idle; }
