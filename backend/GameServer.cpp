@@ -107,7 +107,66 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
   }
   http_ = std::make_unique<HttpServer>(
       limits, [this](const HttpRequest& request) { return Handle(request); }, log_,
-      std::move(quick));
+      std::move(quick),
+      [this](const HttpRequest& request, const HttpServer::Reply& reply) {
+        return HandleLater(request, reply);
+      });
+}
+
+bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply& reply) {
+  // Score uploads as the game sends them: checked here, then handed to the
+  // group commit, whose writer answers them once committed. No worker thread
+  // waits for the commit, so a batch of uploads costs no wake-up of a thread
+  // per upload. With proofs required an upload takes another path.
+  if (!request.query.starts_with("action=updateScore&") || (proofs_ && proofs_->requireProof())) {
+    return false;
+  }
+  auto script = FindScript(request.path);
+  if (!script || *script != Script::Services) {
+    return false;
+  }
+  VerifiedRequest verified = VerifyRequest(*script, request.query, options_.sharedKey);
+  if (verified.layout == nullptr || verified.layout->action != Action::UpdateScore) {
+    return false;
+  }
+  std::string action(verified.layout->name);
+  auto refuse = [&](int status, const std::string& message) {
+    HttpAnswer answer = ErrorAnswer(status, message);
+    answer.action = action;
+    return answer;
+  };
+  if (!writes_.Allow(ClientOf(request))) {
+    HttpAnswer answer = refuse(429, "too many requests");
+    answer.headers.emplace_back("Retry-After", "1");
+    reply(std::move(answer));
+    return true;
+  }
+  if (!verified.accepted()) {
+    reply(refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error));
+    return true;
+  }
+  std::string path = request.path.substr(0, 64);
+  return leaderboard_.UpdateScoreLater(
+      verified.Value(kUserIdKey), verified.integers[0],
+      [this, reply, action, path](std::optional<std::int32_t> best, std::exception_ptr error) {
+        if (best) {
+          HttpAnswer answer = JsonAnswer(200, Json{{"result", {{"score", *best}}}});
+          answer.action = action;
+          reply(std::move(answer));
+          return;
+        }
+        try {
+          std::rethrow_exception(error);
+        } catch (const StorageError& failure) {
+          log_.Event("error", "storage_failure", {{"path", path}, {"what", failure.what()}});
+          reply(ErrorAnswer(500, "storage failure"));
+        } catch (const std::exception& failure) {
+          log_.Event("error", "internal_failure", {{"path", path}, {"what", failure.what()}});
+          reply(ErrorAnswer(500, "internal failure"));
+        } catch (...) {
+          reply(ErrorAnswer(500, "internal failure"));
+        }
+      });
 }
 
 bool GameServer::IsQuick(const HttpRequest& request) const {

@@ -78,6 +78,7 @@ class GameServer {
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   std::string ClientOf(const HttpRequest& request) const;
   bool IsQuick(const HttpRequest& request) const;
+  bool HandleLater(const HttpRequest& request, const HttpServer::Reply& reply);
 
   Leaderboard& leaderboard_;
   Storage& storage_;

@@ -184,10 +184,11 @@ HttpAnswer ErrorAnswer(int status, const std::string& message) {
 
 class HttpServer::Impl {
  public:
-  Impl(HttpLimits limits, Handler handler, Quick quick, AccessLog& log)
+  Impl(HttpLimits limits, Handler handler, Quick quick, Later later, AccessLog& log)
       : limits_(limits),
         handler_(std::move(handler)),
         quick_(std::move(quick)),
+        later_(std::move(later)),
         log_(log),
         contexts_(MakeContexts(IoThreadCount(limits.ioThreads))),
         acceptor_(*contexts_.front()),
@@ -211,7 +212,11 @@ class HttpServer::Impl {
   const HttpLimits limits_;
   const Handler handler_;
   Quick quick_;
+  Later later_;
   AccessLog& log_;
+  // Requests taken by `later_` and not yet replied to: their replies reach
+  // the loops, so the loops are not stopped nor destroyed before them.
+  std::atomic<std::size_t> waitingLater_{0};
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> refusing_{0};
   // One event loop per I/O thread, each run by that thread alone: a
@@ -539,6 +544,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
       Send(server_.Run(request));
       return;
     }
+    if (server_.later_) {
+      server_.waitingLater_.fetch_add(1);
+      HttpServer::Reply reply = [self = shared_from_this()](HttpAnswer answer) mutable {
+        HttpServer::Impl& server = self->server_;
+        auto executor = self->socket_.get_executor();
+        // The connection moves into its loop's queue; nothing here touches
+        // it after the count drops.
+        asio::post(executor, [self = std::move(self), answer = std::move(answer)]() mutable {
+          self->Send(std::move(answer));
+        });
+        server.waitingLater_.fetch_sub(1);
+      };
+      bool taken = false;
+      try {
+        taken = server_.later_(request, reply);
+      } catch (const std::exception& error) {
+        server_.log_.Event("error", "internal_failure", {{"what", error.what()}});
+        reply(ErrorAnswer(500, "internal failure"));
+        return;
+      }
+      if (taken) {
+        return;
+      }
+      server_.waitingLater_.fetch_sub(1);
+    }
     bool queued = server_.pool_.TrySubmit([self = shared_from_this(),
                                            request = std::move(request)]() mutable {
       HttpAnswer answer = self->server_.Run(request);
@@ -787,6 +817,11 @@ bool HttpServer::Impl::Serve() {
     thread.join();
   }
   pool_.Stop();
+  // Replies still on their way post to these loops; they come once their
+  // commit is done.
+  while (waitingLater_.load() > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
@@ -802,7 +837,7 @@ void HttpServer::Impl::Stop() {
 // Requests already being handled are answered (an upload that was committed
 // is acknowledged) before the loops stop; new connections are not taken.
 void HttpServer::Impl::DrainThenStop(Clock::time_point deadline) {
-  if (pool_.Pending() == 0 || Clock::now() >= deadline) {
+  if ((pool_.Pending() == 0 && waitingLater_.load() == 0) || Clock::now() >= deadline) {
     // One more turn of the loops lets the last answers be written.
     drainTimer_.expires_after(std::chrono::milliseconds(50));
     drainTimer_.async_wait([this](beast::error_code) { StopLoops(); });
@@ -821,8 +856,9 @@ void HttpServer::Impl::StopLoops() {
   }
 }
 
-HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick)
-    : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(quick), log)) {}
+HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick, Later later)
+    : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(quick), std::move(later),
+                                   log)) {}
 
 HttpServer::~HttpServer() = default;
 

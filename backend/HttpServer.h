@@ -74,8 +74,17 @@ class HttpServer {
   // Whether the handler answers a request without waiting (no storage call
   // that can block); such requests are handled on the thread that read them.
   using Quick = std::function<bool(const HttpRequest&)>;
+  // Requests whose answer waits on something that calls back (a score
+  // upload's group commit) rather than on a thread: `later` is offered the
+  // request on the thread that read it and returns true when it takes it,
+  // and then calls the reply exactly once, from any thread; the answer is
+  // written on the connection's own loop. False leaves the request to the
+  // handler and the reply uncalled.
+  using Reply = std::function<void(HttpAnswer)>;
+  using Later = std::function<bool(const HttpRequest&, const Reply&)>;
 
-  HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick = {});
+  HttpServer(HttpLimits limits, Handler handler, AccessLog& log, Quick quick = {},
+             Later later = {});
   ~HttpServer();
 
   // Binds and listens; the bound port, or -1.

@@ -96,6 +96,28 @@ std::int32_t Leaderboard::UpdateScore(std::string_view id, std::int32_t score) {
   return change.key.score;
 }
 
+bool Leaderboard::UpdateScoreLater(std::string_view id, std::int32_t score, BestDone done) {
+  return storage_.UpdateScoreLater(
+      id, score,
+      [this, done = std::move(done)](std::optional<PlayerChange> change, std::exception_ptr error) {
+        if (!change) {
+          done(std::nullopt, error);
+          return;
+        }
+        // Into the index before the answer, as UpdateScore does: a client
+        // that reads the board after its acknowledged upload sees it.
+        try {
+          if (change->changed) {
+            Apply(change->key);
+          }
+        } catch (...) {
+          done(std::nullopt, std::current_exception());
+          return;
+        }
+        done(change->key.score, nullptr);
+      });
+}
+
 std::vector<RankedRow> Leaderboard::Page(std::size_t start, std::size_t limit) {
   std::vector<PlayerKey> keys;
   std::vector<std::int64_t> ranks;

@@ -51,6 +51,13 @@ class Leaderboard {
   // Keeps the better score; returns the player's best after the write.
   std::int32_t UpdateScore(std::string_view id, std::int32_t score);
 
+  // UpdateScore without a waiting thread: once the upload is committed and
+  // in the index, `done` gets the best score (or the failure, the best then
+  // unset) on the storage's writer thread. False when the storage cannot
+  // take uploads so (then `done` is never called).
+  using BestDone = std::function<void(std::optional<std::int32_t>, std::exception_ptr)>;
+  bool UpdateScoreLater(std::string_view id, std::int32_t score, BestDone done);
+
   // A player's verified best rose to `score` in the storage (already
   // committed): their row may now show as verified if its score is at or
   // below it.

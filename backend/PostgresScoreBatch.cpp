@@ -22,6 +22,11 @@ PlayerChange PostgresStorage::UpdateScore(std::string_view id, std::int32_t scor
   return batcher_->Submit({id, score});
 }
 
+bool PostgresStorage::UpdateScoreLater(std::string_view id, std::int32_t score, ScoreDone done) {
+  batcher_->SubmitLater({id, score}, std::move(done));
+  return true;
+}
+
 std::vector<PlayerChange> PostgresStorage::CommitScores(std::span<const ScoreUpload> uploads) {
   // One entry per player with the best score of the batch; the players sorted
   // by id, the lock order of every statement below.

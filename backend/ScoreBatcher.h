@@ -3,9 +3,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,9 +46,17 @@ class ScoreBatcher {
   // failure. `upload.id` only needs to live until this returns.
   PlayerChange Submit(ScoreUpload upload);
 
+  // Queues the upload and returns at once; after the batch's commit the
+  // batcher's answering thread calls `done` with the change, or with the failure (the
+  // change then unset). No thread waits meanwhile, so an event loop can hand
+  // uploads over without a thread parked for each.
+  using Done = std::function<void(std::optional<PlayerChange>, std::exception_ptr)>;
+  void SubmitLater(ScoreUpload upload, Done done);
+
  private:
   struct Waiter;
   void WriterLoop();
+  void AnswererLoop();
   void CommitBatch(std::span<Waiter* const> batch);
 
   Commit commit_;
@@ -55,6 +66,13 @@ class ScoreBatcher {
   std::deque<Waiter*> queue_;
   bool stopping_ = false;
   std::thread writer_;
+  // Committed uploads of SubmitLater, answered (their callbacks run) on a
+  // thread of their own while the writer commits the next batch.
+  std::mutex answerMutex_;
+  std::condition_variable committed_;
+  std::deque<Waiter*> answers_;
+  bool answererStopping_ = false;
+  std::thread answerer_;
 };
 
 }  // namespace eggfall::backend

@@ -17,6 +17,11 @@ PlayerChange SqliteStorage::UpdateScore(std::string_view id, std::int32_t score)
   return batcher_->Submit({id, score});
 }
 
+bool SqliteStorage::UpdateScoreLater(std::string_view id, std::int32_t score, ScoreDone done) {
+  batcher_->SubmitLater({id, score}, std::move(done));
+  return true;
+}
+
 std::vector<PlayerChange> SqliteStorage::CommitScores(std::span<const ScoreUpload> uploads) {
   std::lock_guard lock(writeMutex_);
   return writer_->Transaction([&] {

@@ -33,6 +33,7 @@ class SqliteStorage : public Storage {
   PlayerChange Login(std::string_view id, std::string_view firstName,
                      std::string_view lastName) override;
   PlayerChange UpdateScore(std::string_view id, std::int32_t score) override;
+  bool UpdateScoreLater(std::string_view id, std::int32_t score, ScoreDone done) override;
   std::optional<Player> FindPlayer(std::string_view id) override;
   std::vector<Player> PlayersByPid(std::span<const std::uint32_t> pids) override;
   void ForEachRanked(const std::function<void(const PlayerKey&)>& visit) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
@@ -100,6 +101,16 @@ class Storage {
   // before is created without names. `changed` when the best score rose (or
   // the player is new); then `reachedSeq` is fresh.
   virtual PlayerChange UpdateScore(std::string_view id, std::int32_t score) = 0;
+
+  // UpdateScore without a waiting thread: `done` is called once the upload
+  // is committed (with its change) or has failed (with the error), from the
+  // storage's writer thread. False, and `done` never called, when this
+  // storage cannot take uploads so.
+  using ScoreDone = std::function<void(std::optional<PlayerChange>, std::exception_ptr)>;
+  virtual bool UpdateScoreLater(std::string_view /*id*/, std::int32_t /*score*/,
+                                ScoreDone /*done*/) {
+    return false;
+  }
 
   virtual std::optional<Player> FindPlayer(std::string_view id) = 0;
 

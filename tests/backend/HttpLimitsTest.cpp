@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -70,6 +71,57 @@ TEST_F(HttpLimits, PipelinedRequestsAreAllAnsweredInOrder) {
     std::string url = Json::parse(answer->body)["data"]["url"];
     EXPECT_TRUE(url.ends_with("/avatars/p" + std::to_string(i) + ".png")) << i << ": " << url;
   }
+}
+
+// Uploads are answered by the group commit's writer, not by the thread that
+// read them: one connection's uploads and the reads between them must still
+// come back in the order sent, each read seeing the upload before it.
+TEST_F(HttpLimits, PipelinedUploadsAndReadsAreAnsweredInOrder) {
+  Start({"--write-rate", "0"});
+  RawConnection connection(server->port());
+  std::string pipeline;
+  constexpr int kUploads = 40;
+  for (int i = 0; i < kUploads; ++i) {
+    std::string id = "p" + std::to_string(i);
+    pipeline += GetText(UpdateScoreRequest(kTestKey, id, 100 + i));
+    pipeline += GetText(GetPersonalScoreRequest(kTestKey, id));
+  }
+  ASSERT_TRUE(connection.Send(pipeline));
+  for (int i = 0; i < kUploads; ++i) {
+    auto upload = connection.Read();
+    ASSERT_TRUE(upload) << "upload " << i << " not answered";
+    ASSERT_EQ(upload->status, 200) << upload->body;
+    EXPECT_EQ(Json::parse(upload->body)["result"]["score"], 100 + i);
+    auto read = connection.Read();
+    ASSERT_TRUE(read) << "read " << i << " not answered";
+    ASSERT_EQ(read->status, 200) << read->body;
+    Json row = Json::parse(read->body)["result"];
+    EXPECT_EQ(row["id"], "p" + std::to_string(i));
+    EXPECT_EQ(row["score"], std::to_string(100 + i));
+  }
+}
+
+// A client that hangs up while its uploads wait for their commit: the
+// answers have nowhere to go, and the server neither crashes nor keeps
+// others waiting, and still stops cleanly.
+TEST_F(HttpLimits, AConnectionClosedWhileItsUploadsWaitLeavesTheServerWhole) {
+  Start({"--write-rate", "0"});
+  for (int round = 0; round < 20; ++round) {
+    RawConnection connection(server->port());
+    std::string pipeline;
+    for (int i = 0; i < 20; ++i) {
+      pipeline += GetText(UpdateScoreRequest(kTestKey, "gone" + std::to_string(i), 10 + round));
+    }
+    ASSERT_TRUE(connection.Send(pipeline));
+  }
+  auto upload = Ask(GetText(UpdateScoreRequest(kTestKey, "stays", 7)));
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->status, 200);
+  auto read = Ask(GetText(GetPersonalScoreRequest(kTestKey, "stays")));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Json::parse(read->body)["result"]["score"], "7");
+  server->Kill(SIGTERM);
+  EXPECT_EQ(server->Wait(), 0) << server->Output();
 }
 
 TEST_F(HttpLimits, SlowHeaderClientsDoNotShutOthersOutAndGet408) {
