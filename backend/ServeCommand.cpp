@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -260,8 +261,8 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   out << "eggfall-server: rank index of " << leaderboard.PlayerCount() << " players loaded in "
       << static_cast<long>(loadMs) << " ms, " << leaderboard.IndexBytes() << " bytes" << std::endl;
 
-  GameServer server(leaderboard, *storage, log, serverOptions);
-  int boundPort = server.Bind();
+  auto server = std::make_unique<GameServer>(leaderboard, *storage, log, serverOptions);
+  int boundPort = server->Bind();
   if (boundPort < 0) {
     err << "eggfall-server: cannot listen on " << listen << "\n";
     return 1;
@@ -278,16 +279,19 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
       }
       if (signal == SIGINT || signal == SIGTERM) {
         log.Event("info", "stopping", {{"signal", signal}});
-        server.Stop();
+        server->Stop();
         return;
       }
     }
   });
   out << "eggfall-server listening on http://" << serverOptions.host << ":" << boundPort
       << std::endl;
-  bool served = server.Serve();
+  bool served = server->Serve();
   finished = true;
   signalWaiter.join();
+  // Its verifying threads write to the storage (one may be in a replay):
+  // they end before it.
+  server.reset();
   // The storage may call into the leaderboard from its own thread: stop it first.
   storage.reset();
   return served ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,40 @@ TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
                        kTestKey, &listed),
       0);
   EXPECT_NE(listed.find("\tverified\tann\t"), std::string::npos) << listed;
+}
+
+// Stopping the server while a run is being replayed: the verifying thread
+// finishes against a storage that is still there, and the run is kept.
+TEST(ProvenScoresServer, StopsCleanlyInTheMiddleOfAReplay) {
+  TempFolder folder;
+  const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
+  ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database,
+                        "--require-proof", "--access-log", "off"},
+                       kTestKey);
+  ASSERT_TRUE(server.ready()) << server.Output();
+  httplib::Client client("127.0.0.1", server.port());
+  auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
+  ASSERT_TRUE(ticket);
+  auto answer = ReadRunTicketAnswer(ticket->body);
+  ASSERT_TRUE(answer) << ticket->body;
+  // The longest run a record may hold: its replay takes a while.
+  RunRecord idle;
+  idle.seed = answer->seed;
+  idle.nonce = answer->nonce;
+  idle.start = {540, 960, 3, 3, 0, 0, 0, 0, -3.5f};
+  idle.frames.assign(static_cast<std::size_t>(kMaxRunFrames), RunFrame{4});
+  idle.events = {{0, RunEventKind::Start, RunEventPhase::BeforeFrame}};
+  std::string body = EncodeRunRecord(idle);
+  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, body).c_str(), body,
+                            "application/octet-stream");
+  ASSERT_TRUE(upload);
+  ASSERT_EQ(upload->status, 202) << upload->body;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server.Kill(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0) << server.Output();
+  std::string listed;
+  EXPECT_EQ(RunServerCommand({"runs", "list", "--database", database}, kTestKey, &listed), 0);
+  EXPECT_NE(listed.find("\tann\t"), std::string::npos) << listed;
 }
 
 TEST(ProvenScoresServer, ItsOptionsAreChecked) {
