@@ -106,6 +106,16 @@ void Autoplay::BeforeFrame(Scene& scene) {
   UseMenus(scene);
 }
 
+void Autoplay::AfterFrame() {
+  const GameManager* gm = GameManager::Instance;
+  const GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
+  if (!gm || !catcher)
+    return;
+  // On the field now, or left it in this frame with the catch that ended it.
+  if ((onField_ || catcher->activeInHierarchy()) && gm->score > bestScore_)
+    bestScore_ = gm->score;
+}
+
 void Autoplay::EnableMischief(std::uint32_t seed) {
   mischief_ = true;
   random_.seed(seed);

@@ -35,6 +35,9 @@ class Autoplay {
 
   /// Call before each frame (after the pointer's own frame start).
   void BeforeFrame(Scene& scene);
+  /// Call after each frame: points scored in a frame count toward the best
+  /// even when the game quits right after it.
+  void AfterFrame();
   /// The house ads whose full-screen ads the bot waits out or closes.
   void SetAds(HouseAds* ads) { ads_ = ads; }
 

@@ -163,6 +163,10 @@ int RunGame(const RunOptions& options) {
     window.screenshotPath = options.screenshot;
     window.fixedStep = options.fixedStep;
     window.frost = ReadFrost;
+    window.afterFrame = [&](Scene&) {
+      if (options.autoplay)
+        bot.AfterFrame();
+    };
     window.overlays = &overlays;
     if (!desktop.Open(window))
       return 2;
@@ -227,7 +231,11 @@ int RunGame(const RunOptions& options) {
       // The loop's fixed step is a whole number of record ticks already.
       recorder.BeginFrame(sc, loop.frameTime);
     };
-    loop.afterFrame = [&](Scene&) { overlays.Step(loop.frameTime); };
+    loop.afterFrame = [&](Scene&) {
+      if (options.autoplay)
+        bot.AfterFrame();
+      overlays.Step(loop.frameTime);
+    };
     RunHeadless(scene, device, loop);
   } else {
     desktopWindow->SetBeforeFrame([&](Scene& sc) {

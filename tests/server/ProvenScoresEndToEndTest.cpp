@@ -37,6 +37,7 @@ constexpr const char* kKey = "proven-scores-end-to-end-key";
 // A signed services request straight to the server, as any client sends it.
 std::string Get(int port, const std::string& pathAndQuery) {
   httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(std::chrono::seconds(60));
   auto answer = client.Get(pathAndQuery);
   return answer ? answer->body : std::string();
 }
@@ -66,7 +67,7 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   ASSERT_NE(FacebookManager::Instance, nullptr);
   const std::string me = FacebookManager::Instance->myUserId;
   FacebookManager::Instance->StartRoutine(ServerManager::Instance->LogIn(me, "Proven", "", ""));
-  ASSERT_TRUE(game.RunUntil([] {
+  ASSERT_TRUE(game.WaitFor([] {
     return RunProofClient::Instance && RunProofClient::Instance->heldTicket().has_value();
   })) << "no run ticket from the server";
   const std::string nonce = RunProofClient::Instance->heldTicket()->nonce;
@@ -99,14 +100,17 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   EXPECT_EQ(run.record.nonce, nonce) << "the run is seeded by the server's ticket";
   EXPECT_GT(run.record.claimedScore, 0) << "the finger caught nothing";
 
-  ASSERT_TRUE(game.RunUntil([&] {
+  ASSERT_TRUE(game.WaitFor([&] {
     return game.world.log.Contains("<Server> Run record uploaded; the server queued it");
   })) << server.Output();
 
   // Verification runs beside the game; the board shows the replayed score.
+  // The replay waits in the server's queue behind whatever else the machine
+  // does, so the wait is bounded by time, generously.
   nlohmann::json board;
   std::optional<nlohmann::json> row;
-  for (int i = 0; i < 300; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (std::chrono::steady_clock::now() < deadline) {
     board = Board(port);
     row = RowOf(board, me);
     if (row && ReadText(*row, "verified") == "true")
@@ -139,13 +143,14 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
     }
     return false;
   };
-  ASSERT_TRUE(game.RunUntil([&] {
+  ASSERT_TRUE(game.WaitFor([&] {
     LeaderboardManager* panel = LeaderboardManager::Instance;
     return panel && marked(panel->LBScreen) && marked(panel->UserScreen);
   })) << "no mark on the player's row";
 
   // The same record again is refused by the server: its ticket is used.
   httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(std::chrono::seconds(60));
   auto again = client.Post(UploadRunRequest(kKey, me, nonce, run.bytes), run.bytes,
                            "application/octet-stream");
   ASSERT_TRUE(again);

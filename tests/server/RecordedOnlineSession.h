@@ -65,6 +65,17 @@ struct RecordedOnlineSession {
     }
     return done();
   }
+  /// Runs frames until `done` or until `bound` of wall time passed: for what
+  /// waits on a server, which under a loaded machine takes seconds, not frames.
+  bool WaitFor(const std::function<bool()>& done,
+               std::chrono::seconds bound = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
 };
 
 }  // namespace eggfall::test
