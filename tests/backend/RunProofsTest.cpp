@@ -42,7 +42,9 @@ class ToyChecker : public RunChecker {
     }
     Toy toy;
     if (!Parse(bytes, toy)) {
-      return {false, "not a toy record"};
+      ReplayVerdict refused;
+      refused.error = "not a toy record";
+      return refused;
     }
     return {true, "", toy.replayed, "digest-" + std::to_string(toy.replayed), toy.bot, 600};
   }
