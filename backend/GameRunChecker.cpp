@@ -16,6 +16,11 @@ class GameRunChecker : public RunChecker {
     out.seed = record.seed;
     out.nonce = record.nonce;
     out.claimedScore = record.claimedScore;
+    std::int64_t ticks = 0;
+    for (const RunFrame& frame : record.frames) {
+      ticks += frame.ticks;
+    }
+    out.playedMs = ticks * 1000 / kFrameTicksPerSecond;
     return std::nullopt;
   }
 

@@ -23,7 +23,7 @@ const std::pair<const char*, const char*> kRunStatements[] = {
      "INSERT INTO run_tickets (nonce, user_id, seed, issued_at_ms, expires_at_ms) "
      "VALUES ($1, $2, $3, $4, $5)"},
     {"ticket_take",
-     "SELECT user_id, seed, expires_at_ms, used_at_ms IS NOT NULL FROM run_tickets "
+     "SELECT user_id, seed, expires_at_ms, used_at_ms IS NOT NULL, issued_at_ms FROM run_tickets "
      "WHERE nonce = $1 FOR UPDATE"},
     {"ticket_use", "UPDATE run_tickets SET used_at_ms = $2 WHERE nonce = $1"},
     {"tickets_drop", "DELETE FROM run_tickets WHERE expires_at_ms < $1"},
@@ -134,6 +134,9 @@ RunUploadResult PostgresStorage::StoreRun(const NewRun& run, std::int64_t nowMs)
     }
     if (static_cast<std::uint32_t>(ticket[0][1].as<std::int64_t>()) != run.seed) {
       return {RunUploadVerdict::WrongSeed};
+    }
+    if (run.playedMs > nowMs - ticket[0][4].as<std::int64_t>() + kTicketAgeSlackMs) {
+      return {RunUploadVerdict::LongerThanTicket};
     }
     tx.exec_prepared("ticket_use", run.nonce, nowMs);
     pqxx::result added =

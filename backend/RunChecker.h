@@ -12,6 +12,7 @@ struct RecordHeader {
   std::uint32_t seed = 0;
   std::string nonce;
   std::int32_t claimedScore = 0;
+  std::int64_t playedMs = 0;  // the frame times added up: how long the run was played
 };
 
 // What replaying a record found.

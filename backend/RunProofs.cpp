@@ -98,6 +98,7 @@ RunProofs::UploadAnswer RunProofs::Upload(const std::string& userId, const std::
   run.nonce = nonce;
   run.seed = header.seed;
   run.claimedScore = header.claimedScore;
+  run.playedMs = header.playedMs;
   run.record = std::move(body);
   std::int64_t now = NowMs();
   run.uploadedAtMs = now;
@@ -113,6 +114,8 @@ RunProofs::UploadAnswer RunProofs::Upload(const std::string& userId, const std::
       return {410, "ticket expired"};
     case RunUploadVerdict::WrongSeed:
       return {400, "the record's seed is not its ticket's"};
+    case RunUploadVerdict::LongerThanTicket:
+      return {400, "the record is longer than its ticket's age"};
   }
   {
     std::lock_guard lock(mutex_);

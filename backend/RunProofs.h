@@ -50,7 +50,7 @@ class RunProofs {
   Ticket IssueTicket(const std::string& userId);
 
   struct UploadAnswer {
-    int status = 202;  // 202 queued; 400, 404, 409, 410 refused
+    int status = 202;  // 202 queued; 400, 404, 409, 410 refused (the ticket left unused)
     std::string error;
     std::int64_t runId = 0;
   };

@@ -15,6 +15,14 @@ namespace eggfall::backend {
 // one).
 inline constexpr std::int64_t kRunsKeptPerPlayer = 50;
 
+// A run cannot have been played for longer than its ticket has existed; a
+// record that claims so is refused at the upload, so a client cannot fill the
+// verification queue with long replays of runs it never played. The slack
+// covers the clocks of several server processes (each stamps the tickets it
+// issues) and the start countdown a player may see before the run's ticket
+// is taken.
+inline constexpr std::int64_t kTicketAgeSlackMs = 30 * 1000;
+
 // A ticket as stored. Each is used by at most one upload.
 struct RunTicketRow {
   std::string nonce;  // 32 lower-case hex, the key
@@ -32,6 +40,7 @@ struct NewRun {
   std::int32_t claimedScore = 0;
   std::string record;  // the encoded record, as uploaded
   std::int64_t uploadedAtMs = 0;
+  std::int64_t playedMs = 0;  // the record's frame times added up
 };
 
 enum class RunUploadVerdict {
@@ -39,7 +48,8 @@ enum class RunUploadVerdict {
   UnknownTicket,  // no such nonce, or another player's
   TicketUsed,
   TicketExpired,
-  WrongSeed,  // the record was not played on the ticket's seed
+  WrongSeed,         // the record was not played on the ticket's seed
+  LongerThanTicket,  // the record lasts longer than its ticket has existed
 };
 
 struct RunUploadResult {

@@ -75,7 +75,8 @@ RunUploadResult SqliteStorage::StoreRun(const NewRun& run, std::int64_t nowMs) {
   std::lock_guard lock(writeMutex_);
   return writer_->Transaction([&]() -> RunUploadResult {
     auto ticket = writer_->Prepare(
-        "SELECT user_id, seed, expires_at_ms, used_at_ms FROM run_tickets WHERE nonce = ?1");
+        "SELECT user_id, seed, expires_at_ms, used_at_ms, issued_at_ms FROM run_tickets "
+        "WHERE nonce = ?1");
     ticket.Bind(1, run.nonce);
     if (!ticket.Step() || ticket.Text(0) != run.userId) {
       return {RunUploadVerdict::UnknownTicket};
@@ -88,6 +89,9 @@ RunUploadResult SqliteStorage::StoreRun(const NewRun& run, std::int64_t nowMs) {
     }
     if (static_cast<std::uint32_t>(ticket.Integer(1)) != run.seed) {
       return {RunUploadVerdict::WrongSeed};
+    }
+    if (run.playedMs > nowMs - ticket.Integer(4) + kTicketAgeSlackMs) {
+      return {RunUploadVerdict::LongerThanTicket};
     }
     auto use = writer_->Prepare("UPDATE run_tickets SET used_at_ms = ?2 WHERE nonce = ?1");
     use.Bind(1, run.nonce).Bind(2, nowMs);

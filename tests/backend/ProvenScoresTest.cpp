@@ -12,6 +12,7 @@
 #include "ServerProcess.h"
 #include "ServerTestBase.h"
 #include "backend/GameRunChecker.h"
+#include "backend/OpenStorage.h"
 #include "game/record/RunRecord.h"
 #include "scene/Replay.h"
 #include "server/protocol/RequestBuilder.h"
@@ -193,6 +194,19 @@ TEST_P(ProvenScores, OnlyARunPlayedByAPersonAndReplayedReachesTheBoard) {
 INSTANTIATE_TEST_SUITE_P(Engines, ProvenScores, ::testing::Values(SqliteEngine(), PostgresEngine()),
                          EngineName);
 
+// A ticket for `user` issued `age` ago, written into the database before the
+// server opens it: the server refuses a record longer than its ticket's age,
+// and these records were played (or written) moments ago.
+std::string AgedTicket(const std::string& database, const std::string& user, std::uint32_t seed,
+                       std::chrono::milliseconds age) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::string nonce(32, 'a');
+  OpenStorage(database)->AddRunTicket({nonce, user, seed, now - age.count(), now + 3600 * 1000});
+  return nonce;
+}
+
 // The real binary: --require-proof and the verification threads come from
 // its command line, and a genuine record uploaded to it reaches its board.
 TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
@@ -200,25 +214,24 @@ TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
   std::vector<std::string> records = RecordBotRuns(folder.path(), 60 * 60 * 2);
   ASSERT_FALSE(records.empty());
   RunRecord played = PlayedByAPerson(BestBotRun(records));
-  ServerProcess server(
-      {"serve", "--listen", "127.0.0.1:0", "--database", "sqlite:" + folder.path() + "/g.sqlite",
-       "--require-proof", "--access-log", "off"},
-      kTestKey);
+  const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
+  // The bot played its runs faster than real time: the ticket is older.
+  const std::uint32_t seed = played.seed + 1;
+  const std::string nonce = AgedTicket(database, "ann", seed, std::chrono::minutes(10));
+  ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database,
+                        "--require-proof", "--access-log", "off"},
+                       kTestKey);
   ASSERT_TRUE(server.ready()) << server.Output();
   httplib::Client client("127.0.0.1", server.port());
-  auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
-  ASSERT_TRUE(ticket);
-  auto answer = ReadRunTicketAnswer(ticket->body);
-  ASSERT_TRUE(answer) << ticket->body;
-  // A record of the bot's play under the server's seed replays to some
+  // A record of the bot's play under the ticket's seed replays to some
   // other score; claiming exactly that is a valid run.
-  played.seed = answer->seed;
-  played.nonce = answer->nonce;
+  played.seed = seed;
+  played.nonce = nonce;
   ReplayResult replay = ReplayRun(EncodeRunRecord(played));
   ASSERT_TRUE(replay.ok) << replay.error;
   played.claimedScore = replay.score;
   std::string body = EncodeRunRecord(played);
-  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, body).c_str(), body,
+  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", nonce, body).c_str(), body,
                             "application/octet-stream");
   ASSERT_TRUE(upload);
   EXPECT_EQ(upload->status, 202) << upload->body;
@@ -246,24 +259,22 @@ TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
 TEST(ProvenScoresServer, StopsCleanlyInTheMiddleOfAReplay) {
   TempFolder folder;
   const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
+  // The longest run a record may hold (its replay takes a while), on a
+  // ticket old enough for it.
+  const std::string nonce = AgedTicket(database, "ann", 77, std::chrono::minutes(101));
   ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database,
                         "--require-proof", "--access-log", "off"},
                        kTestKey);
   ASSERT_TRUE(server.ready()) << server.Output();
   httplib::Client client("127.0.0.1", server.port());
-  auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
-  ASSERT_TRUE(ticket);
-  auto answer = ReadRunTicketAnswer(ticket->body);
-  ASSERT_TRUE(answer) << ticket->body;
-  // The longest run a record may hold: its replay takes a while.
   RunRecord idle;
-  idle.seed = answer->seed;
-  idle.nonce = answer->nonce;
+  idle.seed = 77;
+  idle.nonce = nonce;
   idle.start = {540, 960, 3, 3, 0, 0, 0, 0, -3.5f};
   idle.frames.assign(static_cast<std::size_t>(kMaxRunFrames), RunFrame{4});
   idle.events = {{0, RunEventKind::Start, RunEventPhase::BeforeFrame}};
   std::string body = EncodeRunRecord(idle);
-  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, body).c_str(), body,
+  auto upload = client.Post(UploadRunRequest(kTestKey, "ann", nonce, body).c_str(), body,
                             "application/octet-stream");
   ASSERT_TRUE(upload);
   ASSERT_EQ(upload->status, 202) << upload->body;

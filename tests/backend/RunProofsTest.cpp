@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,7 +25,8 @@ namespace {
 using Json = nlohmann::json;
 
 // Stands in for the game's simulation where a test needs outcomes a real
-// record cannot give on demand: "toy:<seed>:<nonce>:<claimed>:<replayed>:<bot>".
+// record cannot give on demand:
+// "toy:<seed>:<nonce>:<claimed>:<replayed>:<bot>[:<played ms>]".
 class ToyChecker : public RunChecker {
  public:
   std::optional<std::string> ReadHeader(std::string_view bytes, RecordHeader& out) override {
@@ -32,7 +34,10 @@ class ToyChecker : public RunChecker {
     if (!Parse(bytes, toy)) {
       return "not a toy record";
     }
-    out = {toy.seed, toy.nonce, toy.claimed};
+    out = {.seed = toy.seed,
+           .nonce = toy.nonce,
+           .claimedScore = toy.claimed,
+           .playedMs = toy.playedMs};
     return std::nullopt;
   }
   ReplayVerdict Replay(std::string_view bytes) override {
@@ -50,9 +55,9 @@ class ToyChecker : public RunChecker {
   }
 
   static std::string Make(std::uint32_t seed, const std::string& nonce, std::int32_t claimed,
-                          std::int32_t replayed, bool bot = false) {
+                          std::int32_t replayed, bool bot = false, std::int64_t playedMs = 0) {
     return "toy:" + std::to_string(seed) + ":" + nonce + ":" + std::to_string(claimed) + ":" +
-           std::to_string(replayed) + ":" + (bot ? "1" : "0");
+           std::to_string(replayed) + ":" + (bot ? "1" : "0") + ":" + std::to_string(playedMs);
   }
 
   // How often each record was replayed.
@@ -69,6 +74,7 @@ class ToyChecker : public RunChecker {
     std::string nonce;
     std::int32_t claimed = 0, replayed = 0;
     bool bot = false;
+    std::int64_t playedMs = 0;
   };
   static bool Parse(std::string_view bytes, Toy& toy) {
     if (!bytes.starts_with("toy:")) {
@@ -84,7 +90,7 @@ class ToyChecker : public RunChecker {
       }
       bytes.remove_prefix(colon + 1);
     }
-    if (parts.size() != 5) {
+    if (parts.size() != 5 && parts.size() != 6) {
       return false;
     }
     auto number = [](std::string_view text, auto& value) {
@@ -94,7 +100,7 @@ class ToyChecker : public RunChecker {
     toy.nonce = std::string(parts[1]);
     toy.bot = parts[4] == "1";
     return number(parts[0], toy.seed) && number(parts[2], toy.claimed) &&
-           number(parts[3], toy.replayed);
+           number(parts[3], toy.replayed) && (parts.size() == 5 || number(parts[5], toy.playedMs));
   }
 };
 
@@ -241,6 +247,54 @@ TEST_P(RunProofsTest, AnUploadIsQueuedOnceAndOnlyOnItsTicketsSeed) {
   EXPECT_EQ(first.userId, "ann");
   EXPECT_EQ(first.seed, ticket.seed);
   EXPECT_EQ(first.claimedScore, 5);
+}
+
+// A run cannot have been played for longer than its ticket has existed: a
+// record that claims so (a long replay for the queue, uploaded the moment its
+// ticket came) is refused and leaves the ticket for the real run.
+TEST_P(RunProofsTest, ARecordLongerThanItsTicketsAgeIsRefused) {
+  Start(false);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t minute = 60 * 1000;
+  RunTicketRow aged{std::string(32, 'd'), "ann", 7, now - 10 * minute, now + 60 * minute};
+  server->storage().AddRunTicket(aged);
+  Ticket fresh = TakeTicket("ann");
+  struct Case {
+    const char* what;
+    std::string nonce;
+    std::uint32_t seed;
+    std::int64_t longestMs;  // refused
+    std::int64_t playedMs;   // then queued on the same ticket
+  };
+  const Case cases[] = {
+      {"a fresh ticket", fresh.nonce, fresh.seed, 100 * minute, kTicketAgeSlackMs / 2},
+      {"a fresh ticket, a record just past the slack", fresh.nonce, fresh.seed,
+       kTicketAgeSlackMs + 5000, 0},
+      {"a ticket ten minutes old", aged.nonce, aged.seed, 12 * minute, 9 * minute},
+  };
+  for (const Case& c : cases) {
+    auto [refused, error] =
+        Upload("ann", c.nonce, ToyChecker::Make(c.seed, c.nonce, 5, 5, false, c.longestMs));
+    EXPECT_EQ(refused, 400) << c.what << ": " << error;
+    EXPECT_EQ(error["error"], "the record is longer than its ticket's age") << c.what;
+  }
+  EXPECT_TRUE(server->storage().Runs(false, 10).empty()) << "a refused record was queued";
+  for (const Case& c : cases) {
+    if (c.playedMs == 0) {
+      continue;  // the fresh ticket's run is the first case's
+    }
+    auto [status, body] =
+        Upload("ann", c.nonce, ToyChecker::Make(c.seed, c.nonce, 5, 5, false, c.playedMs));
+    EXPECT_EQ(status, 202) << c.what << ": " << body;
+  }
+  auto runs = server->storage().Runs(false, 10);
+  ASSERT_EQ(runs.size(), 2u);
+  VerifyAll();
+  for (const StoredRun& run : server->storage().Runs(false, 10)) {
+    EXPECT_EQ(run.status, RunStatus::Verified) << run.error;
+  }
 }
 
 TEST_P(RunProofsTest, HostileRequestsGetClearStatuses) {

@@ -71,6 +71,7 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
     return RunProofClient::Instance && RunProofClient::Instance->heldTicket().has_value();
   })) << "no run ticket from the server";
   const std::string nonce = RunProofClient::Instance->heldTicket()->nonce;
+  const auto ticketHeld = std::chrono::steady_clock::now();
 
   // A forger's plain uploads, for another player and for this one.
   Get(port, LoginRequest(kKey, "forger", "Forger", ""));
@@ -90,8 +91,14 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
         {screen.x * (0.5f + 0.38f * std::sin(t * 1.7f) * std::cos(t * 0.31f)), screen.y * 0.2f});
   };
   const int before = game.recorder.runsRecorded();
-  for (int i = 0; i < 60 * 90 && game.recorder.runsRecorded() == before; ++i)
+  for (int i = 0; i < 60 * 90 && game.recorder.runsRecorded() == before; ++i) {
+    // These frames go faster than real time; the server refuses a run longer
+    // than its ticket's age (give or take its slack), so play never runs
+    // more than 15 s ahead of the clock.
+    std::this_thread::sleep_until(ticketHeld + std::chrono::milliseconds(i * 1000 / 60) -
+                                  std::chrono::seconds(15));
     game.Frame(finger);
+  }
   if (game.recorder.runsRecorded() == before)
     manager.StopGameWithoutLose();  // still alive after 90 s: left for the menu
   game.world.pointer.Release();
