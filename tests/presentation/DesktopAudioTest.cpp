@@ -13,10 +13,10 @@
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "game/SaveManager.h"
-#include "platform/render/AssetRegistry.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/GameObject.h"
 #include "platform/audio/SfmlAudioOutput.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/AssetRegistry.h"
 #include "playfield/ObjectPool.h"
 #include "playfield/Obstacle.h"
 #include "playfield/Spawner.h"
@@ -24,6 +24,7 @@
 #include "presentation/UI_Manager.h"
 #include "presentation/VolumeSettings.h"
 #include "scene/SceneRefs.h"
+#include "support/ScreensScene.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -133,15 +134,7 @@ TEST(DesktopAudioTest, CaughtEggIsHeardAndTheSoundSwitchSilencesTheNext) {
     GameData record = GameData::ProjectDefaults();
     record.soundOn = true;
     SceneRefs refs;
-    auto scene = world.MakeScene([&](Scene& s) {
-      refs = SceneRefs{};
-      refs.gameData = &record;
-      BuildGameFlow(s, refs);
-      refs.saveManager->isActive = false;
-      BuildScreens(s, refs);
-      BuildPlayfield(s, refs);
-      WireScene(s, refs);
-    });
+    auto scene = test::MakeScreensScene(world, record, refs);
     // Only the catch may make a sound: the music stays off.
     if (GameObject* music = scene->Find("Music"))
       music->SetActive(false);

@@ -13,6 +13,7 @@
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
+#include "support/ScreensScene.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -27,15 +28,7 @@ struct HeartsIndicatorTest : ::testing::Test {
   HeartsIndicator* hearts = nullptr;
 
   void SetUp() override {
-    scene = world.MakeScene([&](Scene& s) {
-      refs = SceneRefs{};
-      refs.gameData = &record;
-      BuildGameFlow(s, refs);
-      refs.saveManager->isActive = false;
-      BuildScreens(s, refs);
-      BuildPlayfield(s, refs);
-      WireScene(s, refs);
-    });
+    scene = test::MakeScreensScene(world, record, refs);
     game = refs.gameManager;
     world.Run(*scene, 1);
     game->StartGame();

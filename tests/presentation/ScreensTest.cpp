@@ -16,6 +16,7 @@
 #include "presentation/UI_Manager.h"
 #include "presentation/VolumeSettings.h"
 #include "scene/SceneRefs.h"
+#include "support/ScreensScene.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -30,15 +31,7 @@ struct ScreensTest : ::testing::Test {
   GameManager* game = nullptr;
 
   void SetUp() override {
-    scene = world.MakeScene([&](Scene& s) {
-      refs = SceneRefs{};
-      refs.gameData = &record;
-      BuildGameFlow(s, refs);
-      refs.saveManager->isActive = false;
-      BuildScreens(s, refs);
-      BuildPlayfield(s, refs);
-      WireScene(s, refs);
-    });
+    scene = test::MakeScreensScene(world, record, refs);
     ui = refs.uiManager;
     game = refs.gameManager;
     ASSERT_EQ(UI_Manager::Instance, ui);

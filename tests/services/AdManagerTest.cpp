@@ -19,6 +19,7 @@
 #include "scene/SceneRefs.h"
 #include "services/AdManager.h"
 #include "services/RewardedAdButtons.h"
+#include "support/ScreensScene.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -41,15 +42,7 @@ struct AdManagerTest : ::testing::Test {
 
   void Make(bool withSdk = true) {
     world.services.ads = withSdk ? &sdk : nullptr;
-    scene = world.MakeScene([&](Scene& s) {
-      refs = SceneRefs{};
-      refs.gameData = &record;
-      BuildGameFlow(s, refs);
-      refs.saveManager->isActive = false;
-      BuildScreens(s, refs);
-      BuildPlayfield(s, refs);
-      WireScene(s, refs);
-    });
+    scene = test::MakeScreensScene(world, record, refs);
     ui = refs.uiManager;
     game = refs.gameManager;
     ads = AdManager::Instance;

@@ -12,6 +12,7 @@
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
 #include "services/PlayService.h"
+#include "support/ScreensScene.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -27,15 +28,7 @@ struct GameServicesButtons : ::testing::Test {
 
   void SetUp() override {
     world.services.gameServices = &sdk;
-    scene = world.MakeScene([&](Scene& s) {
-      refs = SceneRefs{};
-      refs.gameData = &record;
-      BuildGameFlow(s, refs);
-      refs.saveManager->isActive = false;
-      BuildScreens(s, refs);
-      BuildPlayfield(s, refs);
-      WireScene(s, refs);
-    });
+    scene = test::MakeScreensScene(world, record, refs);
     Frame();
   }
   void Frame() {
