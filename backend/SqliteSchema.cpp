@@ -106,6 +106,13 @@ CREATE TABLE unverified_scores (
     R"sql(
 CREATE INDEX runs_by_user ON runs (user_id, id);
 )sql",
+    // The board's order lives in the server's rank index, which sorts the
+    // players itself when it loads; no query walks this index, and keeping
+    // it cost every raised score two more pages written and flushed (the old
+    // entry's and the new one's) besides the player's own.
+    R"sql(
+DROP INDEX players_by_rank;
+)sql",
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "backend/SqliteCheckpointer.h"
 #include "backend/SqliteConnection.h"
 #include "backend/SqlitePlayers.h"
 #include "backend/SqliteSchema.h"
@@ -27,6 +28,9 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_);
   MigrateSqliteSchema(*writer_);
+  checkpointer_ =
+      std::make_unique<SqliteCheckpointer>(path_, writeMutex_, SqliteCheckpointer::Thresholds{});
+  checkpointer_->Watch(writer_->db_);
   batcher_ = std::make_unique<ScoreBatcher>(
       [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
 }
@@ -34,6 +38,8 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
 SqliteStorage::~SqliteStorage() {
   // Queued uploads are committed before the connections close.
   batcher_.reset();
+  sqlite3_wal_hook(writer_->db_, nullptr, nullptr);
+  checkpointer_.reset();
 }
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire() {

@@ -13,6 +13,8 @@ struct sqlite3_stmt;
 
 namespace eggfall::backend {
 
+class SqliteCheckpointer;
+
 // The embedded engine: one SQLite file in WAL mode, so readers never wait for
 // the writer. Writes go through one connection under a mutex (SQLite has one
 // writer anyway, and queuing here avoids busy retries); reads take a
@@ -70,6 +72,7 @@ class SqliteStorage : public Storage {
   std::string path_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
+  std::unique_ptr<SqliteCheckpointer> checkpointer_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
   std::unique_ptr<ScoreBatcher> batcher_;

@@ -1,0 +1,124 @@
+#include "backend/SqliteCheckpointer.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "backend/SqliteConnection.h"
+
+namespace eggfall::backend {
+namespace {
+
+// A restarting checkpoint waits for the readers still reading from the WAL
+// in short steps: SQLite's own busy timeout sleeps a millisecond, then two,
+// then five, far longer than a read takes, and the writer waits meanwhile.
+int WaitBriefly(void*, int attempts) {
+  std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return attempts < 100000;  // 10 s, as the busy timeout
+}
+
+}  // namespace
+
+SqliteCheckpointer::SqliteCheckpointer(const std::string& path, std::mutex& writeMutex,
+                                       Thresholds thresholds)
+    : thresholds_(thresholds),
+      writeMutex_(writeMutex),
+      connection_(std::make_unique<SqliteStorage::Connection>(path)),
+      file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  sqlite3_busy_handler(connection_->db_, &WaitBriefly, nullptr);
+  thread_ = std::thread([this] { Loop(); });
+}
+
+SqliteCheckpointer::~SqliteCheckpointer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  if (file_ >= 0) {
+    ::close(file_);
+  }
+}
+
+void SqliteCheckpointer::Watch(sqlite3* writer) {
+  sqlite3_wal_hook(writer, &Committed, this);
+}
+
+int SqliteCheckpointer::Committed(void* self, sqlite3*, const char*, int frames) {
+  auto& checkpointer = *static_cast<SqliteCheckpointer*>(self);
+  bool wake = false;
+  {
+    std::lock_guard lock(checkpointer.mutex_);
+    checkpointer.frames_ = frames;
+    wake = checkpointer.Pending() >= checkpointer.thresholds_.checkpointFrames;
+  }
+  if (wake) {
+    checkpointer.wake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+int SqliteCheckpointer::Pending() const {
+  // A WAL shorter than the last checkpoint saw has been restarted since.
+  return frames_ >= covered_ ? frames_ - covered_ : frames_;
+}
+
+void SqliteCheckpointer::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || Pending() >= thresholds_.checkpointFrames; });
+    if (stopping_) {
+      return;
+    }
+    lock.unlock();
+    int seen = Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+    lock.lock();
+    covered_ = seen >= 0 ? seen : frames_;
+    if (frames_ < thresholds_.restartFrames) {
+      continue;
+    }
+    lock.unlock();
+    // Once more, to copy what was committed during the first, so that what
+    // the restart copies while the writer waits is little; then the restart.
+    Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+    {
+      // Every write holds this lock for its whole transaction, so the restart
+      // does not wait for the writer nor the writer spin on SQLite's lock:
+      // the writer simply sleeps until the restart is done.
+      std::lock_guard write(writeMutex_);
+      Checkpoint(SQLITE_CHECKPOINT_RESTART);
+    }
+    lock.lock();
+    // The next commit reports the WAL's new length.
+    covered_ = 0;
+    frames_ = 0;
+  }
+}
+
+int SqliteCheckpointer::Checkpoint(int mode) {
+  int log = 0;
+  int copied = 0;
+  // Passive: copies what no reader still needs, takes no lock the writer or
+  // a reader waits on. Restart: takes the writer's lock, copies the rest and
+  // waits until no reader reads from the WAL, so the next commit writes from
+  // its beginning. A failure (the disk, or SQLITE_BUSY past the timeout)
+  // leaves the WAL as it is, for the next round.
+  int rc = sqlite3_wal_checkpoint_v2(connection_->db_, nullptr, mode, &log, &copied);
+  if (rc != SQLITE_OK) {
+    return -1;
+  }
+  // SQLite flushes the database file only when a checkpoint reaches the end
+  // of the WAL, which a passive one beside a busy writer never does: all it
+  // copied would then be flushed by the restart, with the writer waiting.
+  // Flushed here instead. (Until then the WAL still holds every copied page,
+  // so nothing depends on this flush but the restart's length.)
+  if (copied > 0 && file_ >= 0) {
+    ::fdatasync(file_);
+  }
+  return log;
+}
+
+}  // namespace eggfall::backend

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "backend/SqliteStorage.h"
+
+struct sqlite3;
+
+namespace eggfall::backend {
+
+// Copies the WAL back into the database file on a thread and connection of
+// its own, so that a commit never waits for it. SQLite's automatic
+// checkpoint runs inside the commit that crosses its threshold: that commit
+// then writes a thousand pages back into the file and waits for the file's
+// flush, tens of milliseconds in which no upload is answered. Here the writer
+// only reports the WAL's length after each commit (`Watch`) and this thread
+// runs passive checkpoints, which block neither the writer nor the readers,
+// and flushes the file after each.
+//
+// A passive checkpoint beside a busy writer never quite catches up, and
+// SQLite restarts the WAL from its beginning only once everything in it has
+// been copied back, so under steady load the WAL would grow without end.
+// Past `restartFrames` the thread therefore runs one more passive checkpoint
+// and then a restarting one, which holds the writer back while it copies the
+// little that is left and waits for the readers to leave the WAL; the next
+// commit then writes from the WAL's beginning. That bounds the WAL's size.
+class SqliteCheckpointer {
+ public:
+  struct Thresholds {
+    // Frames written since the last checkpoint that wake the thread: 8 MB
+    // of 4 KB pages, copied back in one go (a page changed many times in
+    // that while is copied once).
+    int checkpointFrames = 2000;
+    // The WAL's length (frames) past which it is restarted: 64 MB.
+    int restartFrames = 16000;
+  };
+
+  // `writeMutex` is held by every write transaction on the file.
+  SqliteCheckpointer(const std::string& path, std::mutex& writeMutex, Thresholds thresholds);
+  // Stops the thread; a checkpoint under way is finished first.
+  ~SqliteCheckpointer();
+  SqliteCheckpointer(const SqliteCheckpointer&) = delete;
+  SqliteCheckpointer& operator=(const SqliteCheckpointer&) = delete;
+
+  // Takes over the checkpoints of `writer` (its automatic checkpoint is
+  // replaced): after each of its commits the thread hears the WAL's length.
+  void Watch(sqlite3* writer);
+
+ private:
+  static int Committed(void* self, sqlite3* db, const char* name, int frames);
+  void Loop();
+  // Frames committed since the last checkpoint; under mutex_.
+  int Pending() const;
+  // Runs one checkpoint; returns the WAL's length it saw, -1 if it failed.
+  int Checkpoint(int mode);
+
+  const Thresholds thresholds_;
+  std::mutex& writeMutex_;
+  std::unique_ptr<SqliteStorage::Connection> connection_;
+  int file_;  // the database file, for flushing what a checkpoint copied
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int frames_ = 0;   // the WAL's length after the last commit
+  int covered_ = 0;  // the WAL's length the last checkpoint saw
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace eggfall::backend
