@@ -22,11 +22,13 @@ int WaitBriefly(void*, int attempts) {
 }  // namespace
 
 SqliteCheckpointer::SqliteCheckpointer(const std::string& path, std::mutex& writeMutex,
-                                       Thresholds thresholds)
+                                       Thresholds thresholds, Mark mark)
     : thresholds_(thresholds),
       writeMutex_(writeMutex),
       connection_(std::make_unique<SqliteStorage::Connection>(path)),
-      file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+      walPath_(path + "-wal"),
+      file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+      mark_(std::move(mark)) {
   sqlite3_busy_handler(connection_->db_, &WaitBriefly, nullptr);
   thread_ = std::thread([this] { Loop(); });
 }
@@ -38,8 +40,10 @@ SqliteCheckpointer::~SqliteCheckpointer() {
   }
   wake_.notify_one();
   thread_.join();
-  if (file_ >= 0) {
-    ::close(file_);
+  for (int fd : {file_, wal_}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
   }
 }
 
@@ -74,6 +78,12 @@ void SqliteCheckpointer::Loop() {
       return;
     }
     lock.unlock();
+    if (mark_) {
+      std::int64_t mark = mark_();
+      if (FlushWal()) {
+        flushedMark_ = mark;
+      }
+    }
     int seen = Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     lock.lock();
     covered_ = seen >= 0 ? seen : frames_;
@@ -119,6 +129,17 @@ int SqliteCheckpointer::Checkpoint(int mode) {
     ::fdatasync(file_);
   }
   return log;
+}
+
+bool SqliteCheckpointer::FlushWal() {
+  // SQLite keeps the WAL while any connection is open, so one descriptor
+  // serves for the whole run; it never takes locks on the WAL itself, so
+  // this descriptor cannot drop any. (The checkpoint below flushes the WAL
+  // too, but only when it has pages to copy.)
+  if (wal_ < 0) {
+    wal_ = ::open(walPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  return wal_ >= 0 && ::fdatasync(wal_) == 0;
 }
 
 }  // namespace eggfall::backend

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +22,9 @@ namespace eggfall::backend {
 // flush, tens of milliseconds in which no upload is answered. Here the writer
 // only reports the WAL's length after each commit (`Watch`) and this thread
 // runs passive checkpoints, which block neither the writer nor the readers,
-// and flushes the file after each.
+// and flushes the file after each. Before each it flushes the WAL, which
+// makes every commit so far durable, those that did not wait for a flush
+// too (see SqliteScoreJournal).
 //
 // A passive checkpoint beside a busy writer never quite catches up, and
 // SQLite restarts the WAL from its beginning only once everything in it has
@@ -39,8 +44,13 @@ class SqliteCheckpointer {
     int restartFrames = 16000;
   };
 
+  // Called before the WAL is flushed; returns a mark of what has been
+  // committed so far (the score journal's applied position).
+  using Mark = std::function<std::int64_t()>;
+
   // `writeMutex` is held by every write transaction on the file.
-  SqliteCheckpointer(const std::string& path, std::mutex& writeMutex, Thresholds thresholds);
+  SqliteCheckpointer(const std::string& path, std::mutex& writeMutex, Thresholds thresholds,
+                     Mark mark = {});
   // Stops the thread; a checkpoint under way is finished first.
   ~SqliteCheckpointer();
   SqliteCheckpointer(const SqliteCheckpointer&) = delete;
@@ -49,6 +59,10 @@ class SqliteCheckpointer {
   // Takes over the checkpoints of `writer` (its automatic checkpoint is
   // replaced): after each of its commits the thread hears the WAL's length.
   void Watch(sqlite3* writer);
+
+  // The mark taken before the last flush of the WAL: everything committed
+  // up to it is on the disk, even commits that did not wait for a flush.
+  std::int64_t FlushedMark() const { return flushedMark_.load(); }
 
  private:
   static int Committed(void* self, sqlite3* db, const char* name, int frames);
@@ -60,8 +74,15 @@ class SqliteCheckpointer {
 
   const Thresholds thresholds_;
   std::mutex& writeMutex_;
+  // Flushes the WAL; false if it could not.
+  bool FlushWal();
+
   std::unique_ptr<SqliteStorage::Connection> connection_;
-  int file_;  // the database file, for flushing what a checkpoint copied
+  const std::string walPath_;
+  int file_;      // the database file, for flushing what a checkpoint copied
+  int wal_ = -1;  // the WAL, opened at its first flush
+  const Mark mark_;
+  std::atomic<std::int64_t> flushedMark_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   int frames_ = 0;   // the WAL's length after the last commit

@@ -113,6 +113,11 @@ CREATE INDEX runs_by_user ON runs (user_id, id);
     R"sql(
 DROP INDEX players_by_rank;
 )sql",
+    // The last score journal position the database has applied (see
+    // SqliteScoreJournal).
+    R"sql(
+INSERT INTO sequences (name, value) VALUES ('uploads_applied', 0);
+)sql",
 };
 
 }  // namespace

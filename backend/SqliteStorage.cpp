@@ -9,6 +9,7 @@
 #include "backend/SqliteConnection.h"
 #include "backend/SqlitePlayers.h"
 #include "backend/SqliteSchema.h"
+#include "backend/SqliteScoreJournal.h"
 
 namespace eggfall::backend {
 namespace {
@@ -28,8 +29,15 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_);
   MigrateSqliteSchema(*writer_);
+  journal_ = SqliteScoreJournal::Open(path_);
+  if (journal_) {
+    ReplayJournal();
+  }
+  // Before each checkpoint the checkpointer flushes the WAL; what the
+  // database had applied when that flush started is then on the disk.
   checkpointer_ =
-      std::make_unique<SqliteCheckpointer>(path_, writeMutex_, SqliteCheckpointer::Thresholds{});
+      std::make_unique<SqliteCheckpointer>(path_, writeMutex_, SqliteCheckpointer::Thresholds{},
+                                           [this] { return appliedUploads_.load(); });
   checkpointer_->Watch(writer_->db_);
   batcher_ = std::make_unique<ScoreBatcher>(
       [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
@@ -40,6 +48,7 @@ SqliteStorage::~SqliteStorage() {
   batcher_.reset();
   sqlite3_wal_hook(writer_->db_, nullptr, nullptr);
   checkpointer_.reset();
+  journal_.reset();
 }
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire() {

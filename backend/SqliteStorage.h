@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@ struct sqlite3_stmt;
 namespace eggfall::backend {
 
 class SqliteCheckpointer;
+class SqliteScoreJournal;
 
 // The embedded engine: one SQLite file in WAL mode, so readers never wait for
 // the writer. Writes go through one connection under a mutex (SQLite has one
@@ -66,13 +69,23 @@ class SqliteStorage : public Storage {
   template <typename Work>
   auto Read(Work&& work);
 
-  // Stores a batch of uploads in one write transaction.
+  // Stores a batch of uploads: journaled, then applied in one write
+  // transaction.
   std::vector<PlayerChange> CommitScores(std::span<const ScoreUpload> uploads);
+  // Applies uploads inside the caller's write transaction.
+  std::vector<PlayerChange> ApplyScores(std::span<const ScoreUpload> uploads);
+  // Applies what the journal holds past the database's applied position.
+  void ReplayJournal();
 
   std::string path_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
   std::unique_ptr<SqliteCheckpointer> checkpointer_;
+  // Null when another process (a running server) holds the journal.
+  std::unique_ptr<SqliteScoreJournal> journal_;
+  // The journal position the database has applied up to; written by the
+  // writer, read by the checkpointer.
+  std::atomic<std::int64_t> appliedUploads_{0};
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
   std::unique_ptr<ScoreBatcher> batcher_;

@@ -110,7 +110,8 @@ TEST(ServerFiles, DatabaseJournalAndLogAreTheOwnersOnly) {
       kTestKey);
   ASSERT_TRUE(server.ready()) << server.Output();
   ASSERT_TRUE(Answers(server.port(), UpdateScoreRequest(kTestKey, "ann", 5)));
-  for (const std::string& file : {path, path + "-wal", log}) {
+  for (const std::string& file : {path, path + "-wal", path + "-uploads", path + "-uploads-wal",
+                                  path + "-uploads-lock", log}) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(ModeOf(file) & 077, 0u) << file << " mode " << std::oct << ModeOf(file);
   }
