@@ -111,12 +111,12 @@ CREATE INDEX runs_by_user ON runs (user_id, id);
     // it cost every raised score two more pages written and flushed (the old
     // entry's and the new one's) besides the player's own.
     R"sql(
-DROP INDEX players_by_rank;
+DROP INDEX IF EXISTS players_by_rank;
 )sql",
     // The last score journal position the database has applied (see
     // SqliteScoreJournal).
     R"sql(
-INSERT INTO sequences (name, value) VALUES ('uploads_applied', 0);
+INSERT OR IGNORE INTO sequences (name, value) VALUES ('uploads_applied', 0);
 )sql",
 };
 
