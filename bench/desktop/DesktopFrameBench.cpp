@@ -61,12 +61,15 @@ struct Desktop {
   std::unique_ptr<Scene> scene;
   bool open = false;
 
-  explicit Desktop(unsigned width = 540) {
+  // The frost amount each frame: 0.3 as during Frozen Eggs, or 0 for none.
+  float frostAmount = 0.3f;
+
+  explicit Desktop(unsigned width = 540, bool frost = true) : frostAmount(frost ? 0.3f : 0) {
     log.SetEcho(false);
     DesktopBackend::Options options;
     options.width = width;
     options.height = width * 16 / 9;
-    options.frostAlwaysOn = true;
+    options.frostAlwaysOn = frost;
     options.frost = [](const Scene& s, FrostSettings& out) {
       const Camera* camera = Camera::Main(s);
       const FrostEffect* f = camera ? camera->gameObject().GetComponent<FrostEffect>() : nullptr;
@@ -116,7 +119,7 @@ struct Desktop {
   void Frame() {
     scene->RunFrame(1.0f / 60);
     if (auto* frost = Camera::Main(*scene)->gameObject().GetComponent<FrostEffect>())
-      frost->FrostAmount = 0.3f;  // as during Frozen Eggs
+      frost->FrostAmount = frostAmount;
     backend.Render(*scene);
   }
   FrameCost EmptyFrameCost(int frames) {
@@ -141,8 +144,8 @@ void BM_DesktopEmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DesktopEmptyFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
-  Desktop d(static_cast<unsigned>(state.range(0)));
+void PeakFrame(benchmark::State& state, bool frost) {
+  Desktop d(static_cast<unsigned>(state.range(0)), frost);
   if (!d.open) {
     state.SkipWithError("no display (run under xvfb-run -a)");
     return;
@@ -172,9 +175,24 @@ void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
   state.counters["sprites"] = sprites ? static_cast<double>(sprites->size()) : 0;
   state.counters["in_flight"] = static_cast<double>(falling.size());
 }
+
+void BM_DesktopPeakFrameWithFrost(benchmark::State& state) {
+  PeakFrame(state, true);
+}
 BENCHMARK(BM_DesktopPeakFrameWithFrost)
     ->Arg(540)
     ->Arg(135)
+    ->ArgName("width")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
+
+// The same frame with no frost on screen, as for most of a run: the world
+// goes straight into the window.
+void BM_DesktopPeakFrameNoFrost(benchmark::State& state) {
+  PeakFrame(state, false);
+}
+BENCHMARK(BM_DesktopPeakFrameNoFrost)
+    ->Arg(540)
     ->ArgName("width")
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0);

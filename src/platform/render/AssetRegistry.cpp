@@ -56,6 +56,33 @@ const sf::Texture& AssetRegistry::Texture(const std::string& name) {
   return *placeholder_;
 }
 
+const sf::Texture& AssetRegistry::FullSizeTexture(const std::string& name) {
+  auto it = fullSize_.find(name);
+  if (it != fullSize_.end())
+    return *it->second;
+  const sf::Texture& mipmapped = Texture(name);
+  auto texture = std::make_unique<sf::Texture>();
+  // A picture that does not load stays the placeholder, without mipmaps.
+  if (!texture->loadFromImage(mipmapped.copyToImage()))
+    return mipmapped;
+  texture->setSmooth(mipmapped.isSmooth());
+  texture->setRepeated(mipmapped.isRepeated());
+  return *(fullSize_[name] = std::move(texture));
+}
+
+bool AssetRegistry::Opaque(const std::string& name) {
+  auto it = opaque_.find(name);
+  if (it != opaque_.end())
+    return it->second;
+  const sf::Image image = Texture(name).copyToImage();
+  const sf::Uint8* px = image.getPixelsPtr();
+  const std::size_t count = static_cast<std::size_t>(image.getSize().x) * image.getSize().y;
+  bool opaque = px != nullptr;
+  for (std::size_t i = 0; opaque && i < count; ++i)
+    opaque = px[i * 4 + 3] == 255;
+  return opaque_[name] = opaque;
+}
+
 void AssetRegistry::LoadAtlas() {
   atlasTried_ = true;
   const std::string index = dir_ + "/atlas/sprites.txt";
@@ -100,7 +127,7 @@ SpriteRegion AssetRegistry::Region(const std::string& name) {
     return {atlas_.get(), it->second};
   const sf::Texture& own = Texture(name);
   const sf::Vector2u size = own.getSize();
-  return {&own, sf::IntRect(0, 0, static_cast<int>(size.x), static_cast<int>(size.y))};
+  return {&own, sf::IntRect(0, 0, static_cast<int>(size.x), static_cast<int>(size.y)), true};
 }
 
 const sf::SoundBuffer* AssetRegistry::Sound(const std::string& name) {

@@ -20,6 +20,8 @@ class Log;
 struct SpriteRegion {
   const sf::Texture* texture = nullptr;
   sf::IntRect rect;
+  /// True for the whole of the sprite's own picture, false for the atlas.
+  bool own = false;
 };
 
 /// The one place that knows where the game's files are and loads them:
@@ -44,6 +46,16 @@ class AssetRegistry {
 
   /// The picture, or the placeholder.
   const sf::Texture& Texture(const std::string& name);
+  /// The same picture without its smaller copies (mipmaps), for drawing it
+  /// at least at its own size: magnified, a picture only ever samples its
+  /// full-size level, so it shows the same pixels either way, and a software
+  /// rasteriser samples a picture without mipmaps much faster. Made on
+  /// first use.
+  const sf::Texture& FullSizeTexture(const std::string& name);
+  /// True when every pixel of the picture is opaque (read once): drawn with
+  /// alpha blending it replaces what is under it, so it can be drawn
+  /// without blending.
+  bool Opaque(const std::string& name);
   /// The sprite's place in the atlas, else the whole of its own picture.
   SpriteRegion Region(const std::string& name);
   /// The sound data, or null (silence).
@@ -66,6 +78,8 @@ class AssetRegistry {
   Log* log_;
   bool strict_;
   std::map<std::string, std::unique_ptr<sf::Texture>> textures_;
+  std::map<std::string, std::unique_ptr<sf::Texture>> fullSize_;
+  std::map<std::string, bool> opaque_;
   std::map<std::string, std::unique_ptr<sf::SoundBuffer>> sounds_;
   std::map<std::string, std::unique_ptr<sf::Shader>> shaders_;
   std::unique_ptr<sf::Font> font_;

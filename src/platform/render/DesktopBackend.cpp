@@ -233,23 +233,30 @@ struct DesktopBackend::Impl {
     }
   }
 
-  // The world goes into its own target (the frost shader reads it); frost,
-  // UI and overlays go straight into the window's letterbox. On a software
-  // rasteriser every full-window pass costs about as much as a whole empty
-  // frame, so nothing is drawn twice: the frost pass (or the plain copy)
-  // overwrites every pixel of the game picture, so the picture needs no
-  // clear of its own, only the bars beside it do.
+  // While frost shows, the world goes into its own target (the frost shader
+  // reads it) and the frost pass writes it into the window's letterbox;
+  // otherwise the world goes straight into the window. UI and overlays go
+  // on top in the window either way. On a software rasteriser every
+  // full-window pass costs about as much as a whole empty frame, so nothing
+  // is drawn twice: the frost pass (or the plain copy) overwrites every
+  // pixel of the game picture, so the picture needs no clear of its own,
+  // only the bars beside it do.
   void Draw(Scene& scene) {
     const Vector2 size{static_cast<float>(area.x), static_cast<float>(area.y)};
-    renderer->DrawWorld(scene, world, size);
-    world.display();
     FrostSettings settings;
     const bool haveFrost = options.frost && options.frost(scene, settings);
+    frost.SetAlwaysOn(options.frostAlwaysOn);
     if (!fillsWindow)
       window.clear(sf::Color(10, 10, 16));
-    window.setView(gameView);
-    frost.SetAlwaysOn(options.frostAlwaysOn);
-    frost.Draw(world.getTexture(), window, haveFrost ? &settings : nullptr);
+    if (frost.Ices(haveFrost ? &settings : nullptr, area)) {
+      renderer->DrawWorld(scene, world, size);
+      world.display();
+      window.setView(gameView);
+      frost.Draw(world.getTexture(), window, &settings);
+    } else {
+      renderer->DrawWorld(scene, window, size, gameView.getViewport());
+      window.setView(gameView);
+    }
     layout.Compute(scene, size);
     renderer->DrawUi(layout, window, size.y);
     if (options.overlays && options.overlays->AnyVisible()) {

@@ -80,12 +80,44 @@ void FrostPass::SplitCells(float threshold, float width, float height) {
     }
 }
 
+const sf::Texture& FrostPass::Picture(const std::string& name, sf::Vector2u frame) {
+  const sf::Texture& picture = assets_.Texture(name);
+  const sf::Vector2u size = picture.getSize();
+  // Stretched over a frame at least its size, the picture is sampled at
+  // full size only: the same pixels without its mipmaps, sampled faster.
+  return frame.x >= size.x && frame.y >= size.y ? assets_.FullSizeTexture(name) : picture;
+}
+
+sf::Shader* FrostPass::ShaderFor(const FrostSettings* frost) {
+  const float blend = frost ? Clamp01(frost->blendAmount) : 0.0f;
+  return frost && (blend > 0 || alwaysOn_) ? assets_.Shader(frost->shader) : nullptr;
+}
+
+void FrostPass::Split(const FrostSettings& frost, sf::Vector2u size) {
+  if (mapped_ != frost.frost)
+    MapDensity(frost.frost);
+  // The shader ices a pixel where the frost's density plus 1.5 times the
+  // blend amount passes 1.
+  const float blend = Clamp01(frost.blendAmount);
+  const float threshold = blend < kNoFrost ? 2.0f : 1.0f - blend * 1.5f - kDensityMargin;
+  SplitCells(threshold, static_cast<float>(size.x), static_cast<float>(size.y));
+}
+
+bool FrostPass::Ices(const FrostSettings* frost, sf::Vector2u size) {
+  if (!ShaderFor(frost))
+    return false;
+  if (wholeFrame_)
+    return true;
+  Split(*frost, size);
+  return icedCells_ > 0;
+}
+
 void FrostPass::Draw(const sf::Texture& frame, sf::RenderTarget& destination,
                      const FrostSettings* frost) {
   shaded_ = false;
   shadedShare_ = 0;
   const float blend = frost ? Clamp01(frost->blendAmount) : 0.0f;
-  sf::Shader* shader = frost && (blend > 0 || alwaysOn_) ? assets_.Shader(frost->shader) : nullptr;
+  sf::Shader* shader = ShaderFor(frost);
   // Either way the frame replaces what was there, alpha included, so the
   // destination needs no clear first.
   sf::RenderStates copy(sf::BlendNone);
@@ -95,8 +127,8 @@ void FrostPass::Draw(const sf::Texture& frame, sf::RenderTarget& destination,
     return;
   }
   shader->setUniform("texture", sf::Shader::CurrentTexture);
-  shader->setUniform("_BlendTex", assets_.Texture(frost->frost));
-  shader->setUniform("_BumpMap", assets_.Texture(frost->normals));
+  shader->setUniform("_BlendTex", Picture(frost->frost, frame.getSize()));
+  shader->setUniform("_BumpMap", Picture(frost->normals, frame.getSize()));
   shader->setUniform("_BlendAmount", blend);
   shader->setUniform("_EdgeSharpness", frost->edgeSharpness);
   shader->setUniform("_SeeThroughness", frost->seeThroughness);
@@ -109,13 +141,7 @@ void FrostPass::Draw(const sf::Texture& frame, sf::RenderTarget& destination,
     shadedShare_ = 1;
     return;
   }
-  if (mapped_ != frost->frost)
-    MapDensity(frost->frost);
-  // The shader ices a pixel where the frost's density plus 1.5 times the
-  // blend amount passes 1.
-  const float threshold = blend < kNoFrost ? 2.0f : 1.0f - blend * 1.5f - kDensityMargin;
-  const sf::Vector2u size = frame.getSize();
-  SplitCells(threshold, static_cast<float>(size.x), static_cast<float>(size.y));
+  Split(*frost, frame.getSize());
   if (copied_.getVertexCount() > 0)
     destination.draw(copied_, copy);
   if (iced_.getVertexCount() > 0) {

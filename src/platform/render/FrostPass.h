@@ -4,9 +4,11 @@
 #include <vector>
 
 #include <SFML/Graphics/VertexArray.hpp>
+#include <SFML/System/Vector2.hpp>
 
 namespace sf {
 class RenderTarget;
+class Shader;
 class Texture;
 }  // namespace sf
 
@@ -46,6 +48,10 @@ class FrostPass {
   explicit FrostPass(AssetRegistry& assets) : assets_(assets) {}
 
   void Draw(const sf::Texture& frame, sf::RenderTarget& destination, const FrostSettings* frost);
+  /// True if Draw with these settings over a frame of `size` pixels would
+  /// run the shader over any of it; false when it would only copy the frame
+  /// (which a caller can spare by drawing the frame where it goes).
+  bool Ices(const FrostSettings* frost, sf::Vector2u size);
   /// Runs the shader even at blend amount 0 (benchmarks measure the pass).
   void SetAlwaysOn(bool on) { alwaysOn_ = on; }
   /// Runs the shader over the whole frame rather than only where the frost
@@ -66,6 +72,13 @@ class FrostPass {
   void MapDensity(const std::string& picture);
   /// Splits the frame into the cells the shader needs and the rest.
   void SplitCells(float threshold, float width, float height);
+  /// The asset picture for the shader over a frame of `frame` pixels.
+  const sf::Texture& Picture(const std::string& name, sf::Vector2u frame);
+  /// The shader Draw runs with these settings, or null for a plain copy.
+  sf::Shader* ShaderFor(const FrostSettings* frost);
+  /// Splits a frame of `size` for these settings (blend amount and
+  /// picture), reusing the latest split while they are the same.
+  void Split(const FrostSettings& frost, sf::Vector2u size);
 
   AssetRegistry& assets_;
   bool alwaysOn_ = false;

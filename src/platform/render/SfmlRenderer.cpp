@@ -38,17 +38,33 @@ float InkWidth(const std::vector<GlyphQuad>& glyphs) {
 sf::Color ToSf(Color c, float alpha = 1) {
   return {c.r, c.g, c.b, static_cast<sf::Uint8>(c.a * Clamp01(alpha))};
 }
-}  // namespace
 
-void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size) {
-  const Camera* camera = Camera::Main(scene);
-  if (!camera) {
-    target.clear(sf::Color::Black);
-    drawCalls_ = 0;
+// Sets every pixel of the viewport's part of the target to `color`, alpha
+// included, as a clear would; a clear would also reach past the viewport.
+void Fill(sf::RenderTarget& target, sf::Color color, const sf::FloatRect& viewport) {
+  if (viewport == sf::FloatRect(0, 0, 1, 1)) {
+    target.clear(color);
     return;
   }
-  target.clear(ToSf(camera->background));
+  sf::View unit(sf::FloatRect(0, 0, 1, 1));
+  unit.setViewport(viewport);
+  target.setView(unit);
+  sf::RectangleShape all({1, 1});
+  all.setFillColor(color);
+  target.draw(all, sf::BlendNone);
+}
+}  // namespace
+
+void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size,
+                             const sf::FloatRect& viewport) {
+  const Camera* camera = Camera::Main(scene);
   drawCalls_ = 0;
+  if (!camera) {
+    Fill(target, sf::Color::Black, viewport);
+    target.setView(target.getDefaultView());
+    return;
+  }
+  Fill(target, ToSf(camera->background), viewport);
   const float h = camera->orthographicSize * 2;
   const float w = size.y > 0 ? h * size.x / size.y : h;
   const Transform& eye = camera->gameObject().transform();
@@ -56,22 +72,25 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
   // World y runs up; a view of negative height turns SFML's y-down round.
   sf::View view({at.x, at.y}, {w, -h});
   view.setRotation(-eye.rotation());
+  view.setViewport(viewport);
   target.setView(view);
 
-  // Consecutive sprites on the same texture (or none, for plain quads) go
-  // out as one triangle list; the corners are placed exactly as a single
-  // sprite's would be.
+  // Consecutive sprites on the same texture (or none, for plain quads) and
+  // blending go out as one triangle list; the corners are placed exactly as
+  // a single sprite's would be.
   batch_.clear();
   const sf::Texture* batchTexture = nullptr;
+  sf::BlendMode batchBlend = sf::BlendAlpha;
   auto flush = [&] {
     if (batch_.getVertexCount() == 0)
       return;
-    sf::RenderStates states;
+    sf::RenderStates states(batchBlend);
     states.texture = batchTexture;
     target.draw(batch_, states);
     ++drawCalls_;
     batch_.clear();
   };
+  const float pixelsPerUnit = h > 0 ? size.y / h : 0;
   SpriteList* list = SpriteList::Of(scene);
   static const std::vector<SpriteRenderer*> none;
   for (const SpriteRenderer* s : list ? list->Sorted() : none) {
@@ -81,11 +100,23 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
     const Vector2 world{s->size.x * scale.x, s->size.y * scale.y};
     // Sprites packed in the atlas share its texture, so they batch whatever
     // picture each one shows.
-    const SpriteRegion region = s->sprite.empty() ? SpriteRegion{} : assets_.Region(s->sprite);
+    SpriteRegion region = s->sprite.empty() ? SpriteRegion{} : assets_.Region(s->sprite);
+    sf::BlendMode blend = sf::BlendAlpha;
+    if (region.own &&
+        std::abs(world.x) * pixelsPerUnit >= static_cast<float>(region.rect.width) &&
+        std::abs(world.y) * pixelsPerUnit >= static_cast<float>(region.rect.height)) {
+      // A picture of its own drawn magnified (the backdrop): the same
+      // pixels from the picture without mipmaps, and an opaque one needs no
+      // blending; both spare the software rasteriser most of its work.
+      region.texture = &assets_.FullSizeTexture(s->sprite);
+      if (s->color.a == 255 && assets_.Opaque(s->sprite))
+        blend = sf::BlendNone;
+    }
     const sf::Texture* texture = region.texture;
-    if (texture != batchTexture) {
+    if (texture != batchTexture || !(blend == batchBlend)) {
       flush();
       batchTexture = texture;
+      batchBlend = blend;
     }
     sf::Transformable place;
     place.setPosition(p.x, p.y);

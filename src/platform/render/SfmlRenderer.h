@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 
@@ -35,8 +36,11 @@ class SfmlRenderer {
  public:
   SfmlRenderer(AssetRegistry& assets, SfmlTextLayout* text) : assets_(assets), text_(text) {}
 
-  /// The world into a target of `size` pixels.
-  void DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size);
+  /// The world into a picture of `size` pixels: the whole target, or the
+  /// part of it `viewport` covers (fractions of the target, as sf::View
+  /// takes them; the rest of the target is left as it is).
+  void DrawWorld(const Scene& scene, sf::RenderTarget& target, Vector2 size,
+                 const sf::FloatRect& viewport = {0, 0, 1, 1});
   /// The UI, laid out for a picture `height` pixels high, through the
   /// target's current view (which maps that picture's pixels, y down).
   void DrawUi(const UiLayout& layout, sf::RenderTarget& target, float height);
