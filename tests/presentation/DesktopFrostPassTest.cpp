@@ -13,6 +13,7 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Shader.hpp>
+#include <SFML/Graphics/Sprite.hpp>
 
 #include "platform/render/AssetRegistry.h"
 #include "platform/render/FrostPass.h"
@@ -122,6 +123,68 @@ TEST_F(DesktopFrostPassTest, BlendAmountDecidesHowMuchOfTheFrameIsIced) {
       EXPECT_EQ(cells.share, 1) << "iced everywhere, the shader everywhere";
     else
       EXPECT_LT(cells.share, 0.9) << "the Frozen Eggs level leaves most of the frame to the copy";
+  }
+  EXPECT_TRUE(assets.failures().empty()) << *assets.failures().begin();
+}
+
+// The pass draws what the shader as written draws with the asset pictures
+// as loaded, mipmaps and all, over the whole frame: on a frame smaller than
+// the frost picture (which samples its smaller copies) and on one larger
+// (where the pass stretches it without them).
+TEST_F(DesktopFrostPassTest, MatchesTheShaderAsWrittenAtEverySize) {
+  struct Case {
+    unsigned width, height;
+    float blend;
+  };
+  const Case cases[] = {
+      {135, 240, 0.3f}, {135, 240, 1}, {400, 712, 0.3f}, {400, 712, 1}, {513, 912, 0.6f},
+  };
+  for (const Case& c : cases) {
+    sf::RenderTexture source, reference, destination;
+    ASSERT_TRUE(source.create(c.width, c.height));
+    ASSERT_TRUE(reference.create(c.width, c.height));
+    ASSERT_TRUE(destination.create(c.width, c.height));
+    source.setSmooth(true);
+    // Stripes and a block: sharp edges for the distortion to bend.
+    source.clear(sf::Color(20, 30, 90));
+    for (unsigned x = 0; x < c.width; x += 16) {
+      sf::RectangleShape stripe({5, static_cast<float>(c.height)});
+      stripe.setPosition(static_cast<float>(x), 0);
+      stripe.setFillColor(sf::Color(240, 230, 40));
+      source.draw(stripe);
+    }
+    sf::RectangleShape block({c.width * 0.3f, c.height * 0.25f});
+    block.setPosition(c.width * 0.35f, c.height * 0.4f);
+    block.setFillColor(sf::Color(220, 40, 30));
+    source.draw(block);
+    source.display();
+
+    FrostSettings settings;
+    settings.blendAmount = c.blend;
+    sf::Shader* shader = assets.Shader(settings.shader);
+    ASSERT_NE(shader, nullptr);
+    shader->setUniform("texture", sf::Shader::CurrentTexture);
+    shader->setUniform("_BlendTex", assets.Texture(settings.frost));
+    shader->setUniform("_BumpMap", assets.Texture(settings.normals));
+    shader->setUniform("_BlendAmount", settings.blendAmount);
+    shader->setUniform("_EdgeSharpness", settings.edgeSharpness);
+    shader->setUniform("_SeeThroughness", settings.seeThroughness);
+    shader->setUniform("_Distortion", settings.distortion);
+    sf::RenderStates states(sf::BlendNone);
+    states.shader = shader;
+    reference.clear(sf::Color::Magenta);
+    reference.draw(sf::Sprite(source.getTexture()), states);
+    reference.display();
+    const sf::Image expected = reference.getTexture().copyToImage();
+
+    FrostPass pass(assets);
+    destination.clear(sf::Color::Magenta);
+    pass.Draw(source.getTexture(), destination, &settings);
+    destination.display();
+    EXPECT_TRUE(pass.shaded());
+    EXPECT_EQ(Differing(destination.getTexture().copyToImage(), expected, 1), 0.0)
+        << c.width << "x" << c.height << " at " << c.blend;
+    EXPECT_GT(Differing(expected, source.getTexture().copyToImage()), 0.05) << "frost shows";
   }
   EXPECT_TRUE(assets.failures().empty()) << *assets.failures().begin();
 }

@@ -102,8 +102,7 @@ void SfmlRenderer::DrawWorld(const Scene& scene, sf::RenderTarget& target, Vecto
     // picture each one shows.
     SpriteRegion region = s->sprite.empty() ? SpriteRegion{} : assets_.Region(s->sprite);
     sf::BlendMode blend = sf::BlendAlpha;
-    if (region.own &&
-        std::abs(world.x) * pixelsPerUnit >= static_cast<float>(region.rect.width) &&
+    if (region.own && std::abs(world.x) * pixelsPerUnit >= static_cast<float>(region.rect.width) &&
         std::abs(world.y) * pixelsPerUnit >= static_cast<float>(region.rect.height)) {
       // A picture of its own drawn magnified (the backdrop): the same
       // pixels from the picture without mipmaps, and an opaque one needs no
