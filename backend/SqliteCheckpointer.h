@@ -36,12 +36,16 @@ namespace eggfall::backend {
 class SqliteCheckpointer {
  public:
   struct Thresholds {
-    // Frames written since the last checkpoint that wake the thread: 8 MB
-    // of 4 KB pages, copied back in one go (a page changed many times in
-    // that while is copied once).
-    int checkpointFrames = 2000;
-    // The WAL's length (frames) past which it is restarted: 64 MB.
-    int restartFrames = 16000;
+    // Frames written since the last checkpoint that wake the thread: 32 MB
+    // of 4 KB pages, copied back in one go. A page changed many times in
+    // that while is written back once: the fewer checkpoints, the fewer
+    // random writes into the file (at 1M players the file has about 21,000
+    // pages, so a checkpoint of 8,000 frames writes back about 6,600).
+    int checkpointFrames = 8000;
+    // The WAL's length (frames) past which it is restarted: 128 MB.
+    int restartFrames = 32000;
+    // Frames a restart may leave to copy while the writer waits.
+    int restartRest = 256;
   };
 
   // Called before the WAL is flushed; returns a mark of what has been

@@ -28,6 +28,11 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_);
+  // Uploads change rows all over the board, and a page the writer does not
+  // keep itself it looks up in the WAL's index and reads again (from the WAL,
+  // by a system call, when it changed lately). 64 MB keeps most of a
+  // million-player board's pages with the writer.
+  writer_->Execute("PRAGMA cache_size=-65536");
   MigrateSqliteSchema(*writer_);
   journal_ = SqliteScoreJournal::Open(path_);
   if (journal_) {
