@@ -29,10 +29,11 @@ namespace eggfall::backend {
 // A passive checkpoint beside a busy writer never quite catches up, and
 // SQLite restarts the WAL from its beginning only once everything in it has
 // been copied back, so under steady load the WAL would grow without end.
-// Past `restartFrames` the thread therefore runs one more passive checkpoint
-// and then a restarting one, which holds the writer back while it copies the
-// little that is left and waits for the readers to leave the WAL; the next
-// commit then writes from the WAL's beginning. That bounds the WAL's size.
+// Past `restartFrames` the thread therefore runs passive checkpoints until
+// little is left (each copies what came during the last), then a restarting
+// one, which holds the writer back while it copies that little and waits
+// for the readers to leave the WAL; the next commit then writes from the
+// WAL's beginning. That bounds the WAL's size.
 class SqliteCheckpointer {
  public:
   struct Thresholds {

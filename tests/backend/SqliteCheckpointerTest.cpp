@@ -33,7 +33,7 @@ TEST(SqliteCheckpointer, KeepsTheWalBoundedUnderSteadyWritesAndReadsAndLosesNoth
   const std::string path = folder.path() + "/game.sqlite";
   constexpr int kRows = 300;
   constexpr int kCommits = 2500;
-  const SqliteCheckpointer::Thresholds thresholds{50, 400};
+  const SqliteCheckpointer::Thresholds thresholds{50, 400, 20};
   std::map<std::int64_t, std::int64_t> expected;
   std::uintmax_t largestWal = 0;
   {
