@@ -10,7 +10,9 @@
 // included), which other load on the machine disturbs less. The peak frame
 // runs at two window widths: 540 (the game's window, as large as the screen
 // allows) and 135, a sixteenth of the pixels, which shows how much of each
-// frame is the rasteriser filling pixels.
+// frame is the rasteriser filling pixels; "frost_share" is the part of the
+// picture the frost shader ran over. The same frame without frost (as for
+// most of a run, the world drawn straight into the window) runs beside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -171,6 +173,7 @@ void PeakFrame(benchmark::State& state, bool frost) {
   state.counters["cpu_ratio"] = emptyCpu > 0 ? peakCpu / emptyCpu : 0;
   state.counters["draw_calls"] = d.backend.drawCalls();
   state.counters["pixels"] = d.backend.gameSize().x * d.backend.gameSize().y;
+  state.counters["frost_share"] = d.backend.frostShare();
   const SpriteList* sprites = SpriteList::Of(*d.scene);
   state.counters["sprites"] = sprites ? static_cast<double>(sprites->size()) : 0;
   state.counters["in_flight"] = static_cast<double>(falling.size());

@@ -80,6 +80,7 @@ struct DesktopBackend::Impl {
   sf::Vector2f areaOrigin{0, 0};
   int frameLimit = 0;
   bool drawn = false;
+  float frostShare = 0;
 
   void FitArea(unsigned w, unsigned h) {
     // The largest 9:16 picture that fits the window, centred.
@@ -253,7 +254,9 @@ struct DesktopBackend::Impl {
       world.display();
       window.setView(gameView);
       frost.Draw(world.getTexture(), window, &settings);
+      frostShare = frost.shadedShare();
     } else {
+      frostShare = 0;
       renderer->DrawWorld(scene, window, size, gameView.getViewport());
       window.setView(gameView);
     }
@@ -344,6 +347,10 @@ void DesktopBackend::SetFrameTime(std::function<float(Scene&, float)> hook) {
 void DesktopBackend::PresentEmpty() {
   impl_->window.clear(sf::Color::Black);
   impl_->window.display();
+}
+
+float DesktopBackend::frostShare() const {
+  return impl_->frostShare;
 }
 
 int DesktopBackend::drawCalls() const {

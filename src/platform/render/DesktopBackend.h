@@ -102,6 +102,10 @@ class DesktopBackend {
   /// Draw calls the last frame made for the world and the UI (the frost
   /// pass, overlays and the final copy to the window come on top).
   int drawCalls() const;
+  /// The share of the game picture (0 to 1) the last frame ran the frost
+  /// shader over; 0 when no frost showed and the world went straight into
+  /// the window.
+  float frostShare() const;
   /// Writes the last frame drawn as a PNG; false (logged) on failure. The
   /// frames are kept for it only when Open was given a screenshot path.
   bool SaveScreenshot(const std::string& path);
