@@ -25,7 +25,10 @@ class SqliteScoreJournal;
 // bound, never built from values. Commits are synchronous=FULL: a score the
 // server has acknowledged survives a killed process and a power cut. Score
 // uploads are group-committed (ScoreBatcher): concurrent uploads share one
-// transaction and so one flush, and each is answered after that commit.
+// transaction, and each is answered after that commit; their flush is the
+// score journal's (SqliteScoreJournal), the database's commit of the batch
+// does not wait for one. Checkpoints run on their own thread
+// (SqliteCheckpointer).
 //
 // One server process per file: the rank index of another process on the same
 // file would not hear about this one's writes.
