@@ -25,6 +25,12 @@ ScoreBatcher::ScoreBatcher(Commit commit, std::size_t maxBatch)
   answerer_ = std::thread([this] { AnswererLoop(); });
 }
 
+ScoreBatcher::ScoreBatcher(Stages stages, std::size_t maxBatch)
+    : stages_(std::move(stages)), maxBatch_(maxBatch == 0 ? 1 : maxBatch) {
+  writer_ = std::thread([this] { StagedWriterLoop(); });
+  answerer_ = std::thread([this] { AnswererLoop(); });
+}
+
 ScoreBatcher::~ScoreBatcher() {
   {
     std::lock_guard lock(mutex_);
@@ -65,6 +71,41 @@ void ScoreBatcher::SubmitLater(ScoreUpload upload, Done done) {
   queued_.notify_one();
 }
 
+void ScoreBatcher::Take(std::vector<Waiter*>& batch) {
+  batch.clear();
+  while (!queue_.empty() && batch.size() < maxBatch_) {
+    batch.push_back(queue_.front());
+    queue_.pop_front();
+  }
+}
+
+void ScoreBatcher::Deliver(std::vector<Waiter*>& batch) {
+  // Uploads handed over without a waiting thread are answered by the
+  // answerer, so the next commit starts at once.
+  bool handed = false;
+  {
+    std::lock_guard answerLock(answerMutex_);
+    for (Waiter*& waiter : batch) {
+      if (waiter->later) {
+        answers_.push_back(waiter);
+        waiter = nullptr;
+        handed = true;
+      }
+    }
+  }
+  if (handed) {
+    committed_.notify_one();
+  }
+  std::lock_guard lock(mutex_);
+  for (Waiter* waiter : batch) {
+    if (waiter != nullptr) {
+      waiter->done = true;
+      waiter->finished.notify_one();
+    }
+  }
+  batch.clear();
+}
+
 void ScoreBatcher::WriterLoop() {
   std::vector<Waiter*> batch;
   std::unique_lock lock(mutex_);
@@ -73,36 +114,129 @@ void ScoreBatcher::WriterLoop() {
     if (queue_.empty()) {
       return;  // stopping, and nothing is left to commit
     }
-    batch.clear();
-    while (!queue_.empty() && batch.size() < maxBatch_) {
-      batch.push_back(queue_.front());
-      queue_.pop_front();
-    }
+    Take(batch);
     lock.unlock();
     CommitBatch(batch);
-    // Uploads handed over without a waiting thread are answered by the
-    // answerer, so the next commit starts at once.
-    bool handed = false;
-    {
-      std::lock_guard answerLock(answerMutex_);
-      for (Waiter*& waiter : batch) {
-        if (waiter->later) {
-          answers_.push_back(waiter);
-          waiter = nullptr;
-          handed = true;
+    Deliver(batch);
+    lock.lock();
+  }
+}
+
+void ScoreBatcher::StagedWriterLoop() {
+  std::vector<Waiter*> batch;
+  std::vector<Waiter*> next;
+  std::vector<ScoreUpload> uploads;
+  std::vector<ScoreUpload> nextUploads;
+  bool started = false;  // `batch` is started
+  for (;;) {
+    if (batch.empty()) {
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) {
+        return;  // stopping, and nothing is left to commit
+      }
+      Take(batch);
+      started = false;
+    }
+    if (!started) {
+      // (A started batch's uploads are already there, and the journal's
+      // thread may be reading them.)
+      uploads.clear();
+      for (Waiter* waiter : batch) {
+        uploads.push_back(waiter->upload);
+      }
+    }
+    bool nextStarted = false;
+    std::exception_ptr failure;
+    bool applied = false;
+    try {
+      if (!started) {
+        stages_.start(uploads);
+        started = true;
+      }
+      std::vector<PlayerChange> changes = stages_.apply(uploads);
+      applied = true;
+      // The next batch's flush starts now, while this one finishes.
+      {
+        std::lock_guard lock(mutex_);
+        Take(next);
+      }
+      if (!next.empty()) {
+        nextUploads.clear();
+        for (Waiter* waiter : next) {
+          nextUploads.push_back(waiter->upload);
+        }
+        try {
+          stages_.start(nextUploads);
+          nextStarted = true;
+        } catch (...) {
+          // Not started: queued again in front, to be taken as it was.
+          std::lock_guard lock(mutex_);
+          queue_.insert(queue_.begin(), next.begin(), next.end());
+          next.clear();
+        }
+      }
+      stages_.finish();
+      if (changes.size() != batch.size()) {
+        throw StorageError("score batch returned " + std::to_string(changes.size()) +
+                           " results for " + std::to_string(batch.size()) + " uploads");
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        batch[i]->change = changes[i];
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      // A batch that was applied is finished or rolled back by finish();
+      // one started and not applied is dropped here.
+      if (started && !applied) {
+        stages_.drop();
+      }
+      if (nextStarted) {
+        // Started after this batch, so its flush counts for nothing: it is
+        // started again after this batch's retries, keeping arrival order.
+        stages_.drop();
+        nextStarted = false;
+      }
+      if (batch.size() == 1) {
+        batch[0]->error = failure;
+      } else {
+        // The whole batch was rolled back; one upload at a time keeps a
+        // single failing upload from failing the others.
+        for (Waiter* waiter : batch) {
+          CommitAlone(waiter);
         }
       }
     }
-    if (handed) {
-      committed_.notify_one();
+    Deliver(batch);
+    batch.swap(next);
+    next.clear();
+    std::swap(uploads, nextUploads);
+    started = nextStarted;
+  }
+}
+
+void ScoreBatcher::CommitAlone(Waiter* waiter) {
+  ScoreUpload upload = waiter->upload;
+  std::span<const ScoreUpload> one(&upload, 1);
+  try {
+    stages_.start(one);
+    std::vector<PlayerChange> changes;
+    try {
+      changes = stages_.apply(one);
+    } catch (...) {
+      stages_.drop();
+      throw;
     }
-    lock.lock();
-    for (Waiter* waiter : batch) {
-      if (waiter != nullptr) {
-        waiter->done = true;
-        waiter->finished.notify_one();
-      }
+    stages_.finish();
+    if (changes.size() != 1) {
+      throw StorageError("score batch returned " + std::to_string(changes.size()) +
+                         " results for 1 upload");
     }
+    waiter->change = changes[0];
+  } catch (...) {
+    waiter->error = std::current_exception();
   }
 }
 

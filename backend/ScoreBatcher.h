@@ -37,6 +37,24 @@ class ScoreBatcher {
   using Commit = std::function<std::vector<PlayerChange>(std::span<const ScoreUpload>)>;
 
   explicit ScoreBatcher(Commit commit, std::size_t maxBatch = 256);
+
+  // A commit in stages, for a store whose batch becomes durable through a
+  // slow flush of its own that can run while the batch before it finishes:
+  // `start` begins a batch's flush and returns at once; `apply` writes the
+  // oldest started batch, leaving it unfinished, and returns its changes;
+  // `finish` waits for that batch's flush and completes it; `drop` forgets
+  // the oldest started batch that is not applied (its flush, done or not,
+  // counts for nothing). `apply` and `finish` throw with nothing of the batch
+  // kept. Batches are started, applied and finished in arrival order; the
+  // writer starts the next batch after applying one and before finishing it,
+  // so one batch's flush runs while the batch before it completes.
+  struct Stages {
+    std::function<void(std::span<const ScoreUpload>)> start;
+    std::function<std::vector<PlayerChange>(std::span<const ScoreUpload>)> apply;
+    std::function<void()> finish;
+    std::function<void()> drop;
+  };
+  ScoreBatcher(Stages stages, std::size_t maxBatch = 256);
   // Commits whatever is still queued, then stops the writer.
   ~ScoreBatcher();
   ScoreBatcher(const ScoreBatcher&) = delete;
@@ -56,10 +74,18 @@ class ScoreBatcher {
  private:
   struct Waiter;
   void WriterLoop();
+  void StagedWriterLoop();
   void AnswererLoop();
   void CommitBatch(std::span<Waiter* const> batch);
+  // Takes up to `maxBatch_` queued uploads into `batch`; mutex_ held.
+  void Take(std::vector<Waiter*>& batch);
+  // Answers a finished batch; mutex_ not held.
+  void Deliver(std::vector<Waiter*>& batch);
+  // Stages one upload by itself, all stages in a row.
+  void CommitAlone(Waiter* waiter);
 
   Commit commit_;
+  Stages stages_;
   std::size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable queued_;

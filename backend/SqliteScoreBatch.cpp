@@ -33,45 +33,72 @@ bool SqliteStorage::UpdateScoreLater(std::string_view id, std::int32_t score, Sc
 
 std::vector<PlayerChange> SqliteStorage::CommitScores(std::span<const ScoreUpload> uploads) {
   std::lock_guard lock(writeMutex_);
-  if (!journal_) {
-    return writer_->Transaction([&] { return ApplyScores(uploads); });
-  }
-  // The journal's commit and flush run on its thread while the same uploads
-  // are applied here; the database's commit waits for that flush, so no
-  // reader ever sees a score that is not on the disk yet. The database's
-  // commit itself does not wait for the disk: if a power cut takes it, the
-  // journal gives it back when the database opens again (ReplayJournal).
-  std::int64_t last = journal_->Start(uploads, appliedUploads_, checkpointer_->FlushedMark());
-  struct Joined {
-    SqliteScoreJournal* journal;
-    ~Joined() {
-      if (journal != nullptr) {
-        try {
-          journal->Wait();
-        } catch (...) {
-          // The batch fails anyway; its entries, if committed, lie at or
-          // below the next batch's applied position and are never replayed.
-        }
-      }
-    }
-  } joined{journal_.get()};
-  writer_->Execute("PRAGMA synchronous=NORMAL");
+  return writer_->Transaction([&] { return ApplyScores(uploads); });
+}
+
+// The journal's commit and flush run on its thread while the same uploads are
+// applied here; the database's commit waits for that flush, so no reader ever
+// sees a score that is not on the disk yet. The database's commit itself does
+// not wait for the disk: if a power cut takes it, the journal gives it back
+// when the database opens again (ReplayJournal). The journal takes its
+// batches in order, so the next batch's append is started while this one is
+// committed, and the database applies them in the same order.
+void SqliteStorage::StartScores(std::span<const ScoreUpload> uploads) {
+  startedUploads_.push_back(
+      journal_->Start(uploads, appliedUploads_, checkpointer_->FlushedMark()));
+}
+
+std::vector<PlayerChange> SqliteStorage::ApplyStartedScores(std::span<const ScoreUpload> uploads) {
+  std::unique_lock lock(writeMutex_);
   // Every other write keeps waiting for its own flush.
+  writer_->Execute("PRAGMA synchronous=NORMAL");
+  try {
+    writer_->Execute("BEGIN IMMEDIATE");
+    try {
+      std::vector<PlayerChange> applied = ApplyScores(uploads);
+      auto mark = writer_->Prepare(kSetAppliedUploads);
+      mark.Bind(1, startedUploads_.front());
+      mark.Step();
+      applying_ = std::move(lock);
+      return applied;
+    } catch (...) {
+      sqlite3_exec(writer_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (...) {
+    sqlite3_exec(writer_->db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void SqliteStorage::FinishScores() {
+  std::unique_lock lock(std::move(applying_));
+  const std::int64_t last = startedUploads_.front();
+  startedUploads_.pop_front();
   struct FullAgain {
     sqlite3* db;
     ~FullAgain() { sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
   } fullAgain{writer_->db_};
-  std::vector<PlayerChange> changes = writer_->Transaction([&] {
-    std::vector<PlayerChange> applied = ApplyScores(uploads);
-    auto mark = writer_->Prepare(kSetAppliedUploads);
-    mark.Bind(1, last);
-    mark.Step();
-    joined.journal = nullptr;
-    journal_->Wait();  // a failure rolls the batch back
-    return applied;
-  });
+  try {
+    // A failed flush rolls the batch back; its entries, if on the disk
+    // anyway, lie at or below the next applied position and are never
+    // replayed.
+    journal_->Wait();
+    writer_->Execute("COMMIT");
+  } catch (...) {
+    sqlite3_exec(writer_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   appliedUploads_ = last;
-  return changes;
+}
+
+void SqliteStorage::DropStartedScores() {
+  startedUploads_.pop_front();
+  try {
+    journal_->Wait();
+  } catch (...) {
+    // Counts for nothing either way (see FinishScores).
+  }
 }
 
 std::vector<PlayerChange> SqliteStorage::ApplyScores(std::span<const ScoreUpload> uploads) {

@@ -76,67 +76,73 @@ std::vector<SqliteScoreJournal::Entry> SqliteScoreJournal::After(std::int64_t po
 
 std::int64_t SqliteScoreJournal::Start(std::span<const ScoreUpload> uploads, std::int64_t floor,
                                        std::int64_t forget) {
+  auto append = std::make_shared<Append>();
+  append->uploads = uploads;
   std::lock_guard lock(mutex_);
-  uploads_ = uploads;
   // Past the database's applied position too: a journal lost or replaced
-  // must not number new uploads as if they were applied already.
-  first_ = std::max(last_, floor) + 1;
-  forget_ = forget;
-  started_ = true;
-  finished_ = false;
-  failure_ = nullptr;
+  // must not number new uploads as if they were applied already. A failed
+  // append leaves its positions unused: nothing is ever numbered twice.
+  append->first = std::max(last_, floor) + 1;
+  append->forget = forget;
+  last_ = append->first + static_cast<std::int64_t>(uploads.size()) - 1;
+  appends_.push_back(std::move(append));
   changed_.notify_all();
-  return first_ + static_cast<std::int64_t>(uploads.size()) - 1;
+  return last_;
 }
 
 void SqliteScoreJournal::Wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return finished_; });
-  started_ = false;
-  if (failure_) {
-    std::rethrow_exception(failure_);
+  if (appends_.empty()) {
+    throw StorageError("score journal: nothing started to wait for");
+  }
+  std::shared_ptr<Append> oldest = appends_.front();
+  changed_.wait(lock, [&] { return oldest->finished; });
+  appends_.pop_front();
+  --written_;
+  if (oldest->failure) {
+    std::rethrow_exception(oldest->failure);
   }
 }
 
 void SqliteScoreJournal::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || (started_ && !finished_); });
+    changed_.wait(lock, [&] { return stopping_ || written_ < appends_.size(); });
     if (stopping_) {
       return;
     }
+    std::shared_ptr<Append> append = appends_[written_];
     lock.unlock();
     std::exception_ptr failure;
     try {
-      Append();
+      Write(*append);
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
-    failure_ = failure;
-    finished_ = true;
+    append->failure = failure;
+    append->finished = true;
+    ++written_;
     changed_.notify_all();
   }
 }
 
-void SqliteScoreJournal::Append() {
-  std::int64_t position = first_ - 1;
+void SqliteScoreJournal::Write(const Append& append) {
+  std::int64_t position = append.first - 1;
   connection_->Transaction([&] {
-    for (const ScoreUpload& upload : uploads_) {
-      auto append = connection_->Prepare(kAppend);
-      append.Bind(1, ++position).Bind(2, upload.id).Bind(3, std::int64_t{upload.score});
-      append.Step();
+    for (const ScoreUpload& upload : append.uploads) {
+      auto row = connection_->Prepare(kAppend);
+      row.Bind(1, ++position).Bind(2, upload.id).Bind(3, std::int64_t{upload.score});
+      row.Step();
     }
-    if (forget_ > forgotten_) {
+    if (append.forget > forgotten_) {
       auto drop = connection_->Prepare(kForget);
-      drop.Bind(1, forget_);
+      drop.Bind(1, append.forget);
       drop.Step();
     }
     return 0;
   });
-  // Only once committed: a failed commit leaves no gap to skip over.
-  last_ = position;
-  forgotten_ = std::max(forgotten_, forget_);
+  forgotten_ = std::max(forgotten_, append.forget);
 }
 
 void SqliteScoreJournal::Forget(std::int64_t position) {
@@ -147,6 +153,7 @@ void SqliteScoreJournal::Forget(std::int64_t position) {
     return 0;
   });
   forgotten_ = std::max(forgotten_, position);
+  std::lock_guard lock(mutex_);
   last_ = std::max(last_, position);
 }
 

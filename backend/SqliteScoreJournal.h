@@ -1,7 +1,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -47,39 +49,47 @@ class SqliteScoreJournal {
   // What the journal holds past `position`, oldest first.
   std::vector<Entry> After(std::int64_t position);
 
-  // Starts appending `uploads`, on the journal's own thread, at consecutive
-  // positions after every position used so far and after `floor`, and
-  // forgetting the entries at or below `forget`; returns the position the
-  // last upload gets. `uploads` must live until Wait() returns, which must
-  // be called before the next Start(). The caller meanwhile applies the same
+  // Queues `uploads` for appending, on the journal's own thread, at
+  // consecutive positions after every position handed out so far and after
+  // `floor`, forgetting the entries at or below `forget`; returns the
+  // position the last upload gets. Appends are made in the order they are
+  // started, each in a commit of its own, so a second batch can be started
+  // while the first one is still being flushed. `uploads` must live until the
+  // Wait() that returns its outcome. The caller meanwhile applies the same
   // uploads to the database, so the journal's flush and that work overlap.
   std::int64_t Start(std::span<const ScoreUpload> uploads, std::int64_t floor, std::int64_t forget);
-  // Returns once the started append is on the disk; rethrows its failure.
+  // Returns once the oldest started append not yet waited for is on the
+  // disk; rethrows its failure (which fails that append alone).
   void Wait();
 
   // Forgets the entries at or below `position`, durably.
   void Forget(std::int64_t position);
 
  private:
+  struct Append {
+    std::span<const ScoreUpload> uploads;
+    std::int64_t first = 0;
+    std::int64_t forget = 0;
+    bool finished = false;
+    std::exception_ptr failure;
+  };
+
   SqliteScoreJournal(std::unique_ptr<SqliteStorage::Connection> connection, int lock);
   void Loop();
-  void Append();
+  void Write(const Append& append);
 
   std::unique_ptr<SqliteStorage::Connection> connection_;
   int lock_;
-  std::int64_t last_ = 0;       // the last position used
+  std::int64_t last_ = 0;       // the last position handed out
   std::int64_t forgotten_ = 0;  // entries at or below it are gone
 
-  // The append under way, handed to the thread.
+  // Appends started and not yet waited for, oldest first; the thread writes
+  // them in that order, `written_` of them so far.
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::span<const ScoreUpload> uploads_;
-  std::int64_t first_ = 0;
-  std::int64_t forget_ = 0;
-  bool started_ = false;
-  bool finished_ = false;
+  std::deque<std::shared_ptr<Append>> appends_;
+  std::size_t written_ = 0;
   bool stopping_ = false;
-  std::exception_ptr failure_;
   std::thread thread_;
 };
 

@@ -44,8 +44,15 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
       std::make_unique<SqliteCheckpointer>(path_, writeMutex_, SqliteCheckpointer::Thresholds{},
                                            [this] { return appliedUploads_.load(); });
   checkpointer_->Watch(writer_->db_);
-  batcher_ = std::make_unique<ScoreBatcher>(
-      [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
+  if (journal_) {
+    batcher_ = std::make_unique<ScoreBatcher>(ScoreBatcher::Stages{
+        [this](std::span<const ScoreUpload> uploads) { StartScores(uploads); },
+        [this](std::span<const ScoreUpload> uploads) { return ApplyStartedScores(uploads); },
+        [this] { FinishScores(); }, [this] { DropStartedScores(); }});
+  } else {
+    batcher_ = std::make_unique<ScoreBatcher>(
+        [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });
+  }
 }
 
 SqliteStorage::~SqliteStorage() {

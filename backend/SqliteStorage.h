@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,9 +73,18 @@ class SqliteStorage : public Storage {
   template <typename Work>
   auto Read(Work&& work);
 
-  // Stores a batch of uploads: journaled, then applied in one write
-  // transaction.
+  // Stores a batch of uploads in one write transaction (no journal: a
+  // server holds it).
   std::vector<PlayerChange> CommitScores(std::span<const ScoreUpload> uploads);
+  // The same with the journal, in the batcher's stages: the journal's append
+  // of a batch starts (StartScores) before the batch is applied to the
+  // database (ApplyStartedScores, a transaction left open) and committed
+  // once the append is flushed (FinishScores), so the next batch's append
+  // runs while one commits.
+  void StartScores(std::span<const ScoreUpload> uploads);
+  std::vector<PlayerChange> ApplyStartedScores(std::span<const ScoreUpload> uploads);
+  void FinishScores();
+  void DropStartedScores();
   // Applies uploads inside the caller's write transaction.
   std::vector<PlayerChange> ApplyScores(std::span<const ScoreUpload> uploads);
   // Applies what the journal holds past the database's applied position.
@@ -89,6 +99,10 @@ class SqliteStorage : public Storage {
   // The journal position the database has applied up to; written by the
   // writer, read by the checkpointer.
   std::atomic<std::int64_t> appliedUploads_{0};
+  // The last journal position of each started batch, oldest first; the
+  // write lock held from a batch's apply to its finish.
+  std::deque<std::int64_t> startedUploads_;
+  std::unique_lock<std::mutex> applying_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
   std::unique_ptr<ScoreBatcher> batcher_;
