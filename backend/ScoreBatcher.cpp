@@ -156,7 +156,8 @@ void ScoreBatcher::StagedWriterLoop() {
       }
       std::vector<PlayerChange> changes = stages_.apply(uploads);
       applied = true;
-      // The next batch's flush starts now, while this one finishes.
+      stages_.flushed();
+      // The next batch's flush starts now, while this one commits.
       {
         std::lock_guard lock(mutex_);
         Take(next);
@@ -176,7 +177,7 @@ void ScoreBatcher::StagedWriterLoop() {
           next.clear();
         }
       }
-      stages_.finish();
+      stages_.commit();
       if (changes.size() != batch.size()) {
         throw StorageError("score batch returned " + std::to_string(changes.size()) +
                            " results for " + std::to_string(batch.size()) + " uploads");
@@ -188,7 +189,7 @@ void ScoreBatcher::StagedWriterLoop() {
       failure = std::current_exception();
     }
     if (failure) {
-      // A batch that was applied is finished or rolled back by finish();
+      // A batch that was applied is rolled back by the stage that threw;
       // one started and not applied is dropped here.
       if (started && !applied) {
         stages_.drop();
@@ -229,7 +230,8 @@ void ScoreBatcher::CommitAlone(Waiter* waiter) {
       stages_.drop();
       throw;
     }
-    stages_.finish();
+    stages_.flushed();
+    stages_.commit();
     if (changes.size() != 1) {
       throw StorageError("score batch returned " + std::to_string(changes.size()) +
                          " results for 1 upload");

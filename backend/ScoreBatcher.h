@@ -39,19 +39,21 @@ class ScoreBatcher {
   explicit ScoreBatcher(Commit commit, std::size_t maxBatch = 256);
 
   // A commit in stages, for a store whose batch becomes durable through a
-  // slow flush of its own that can run while the batch before it finishes:
+  // slow flush of its own that can run while the batch before it commits:
   // `start` begins a batch's flush and returns at once; `apply` writes the
-  // oldest started batch, leaving it unfinished, and returns its changes;
-  // `finish` waits for that batch's flush and completes it; `drop` forgets
-  // the oldest started batch that is not applied (its flush, done or not,
-  // counts for nothing). `apply` and `finish` throw with nothing of the batch
-  // kept. Batches are started, applied and finished in arrival order; the
-  // writer starts the next batch after applying one and before finishing it,
-  // so one batch's flush runs while the batch before it completes.
+  // oldest started batch, leaving it uncommitted, and returns its changes;
+  // `flushed` waits for that batch's flush; `commit` completes it; `drop`
+  // forgets the oldest started batch that is not applied (its flush, done or
+  // not, counts for nothing). `apply`, `flushed` and `commit` throw with
+  // nothing of the batch kept. Batches are started, applied and committed in
+  // arrival order; the writer starts the next batch (everything queued by
+  // then) as soon as one batch's flush is done and before committing it, so
+  // the flushes follow each other with nothing in between.
   struct Stages {
     std::function<void(std::span<const ScoreUpload>)> start;
     std::function<std::vector<PlayerChange>(std::span<const ScoreUpload>)> apply;
-    std::function<void()> finish;
+    std::function<void()> flushed;
+    std::function<void()> commit;
     std::function<void()> drop;
   };
   ScoreBatcher(Stages stages, std::size_t maxBatch = 256);

@@ -71,25 +71,35 @@ std::vector<PlayerChange> SqliteStorage::ApplyStartedScores(std::span<const Scor
   }
 }
 
-void SqliteStorage::FinishScores() {
-  std::unique_lock lock(std::move(applying_));
-  const std::int64_t last = startedUploads_.front();
+void SqliteStorage::ScoresFlushed() {
+  flushedUploads_ = startedUploads_.front();
   startedUploads_.pop_front();
-  struct FullAgain {
-    sqlite3* db;
-    ~FullAgain() { sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
-  } fullAgain{writer_->db_};
   try {
     // A failed flush rolls the batch back; its entries, if on the disk
     // anyway, lie at or below the next applied position and are never
     // replayed.
     journal_->Wait();
+  } catch (...) {
+    std::unique_lock lock(std::move(applying_));
+    sqlite3_exec(writer_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(writer_->db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void SqliteStorage::CommitScores() {
+  std::unique_lock lock(std::move(applying_));
+  struct FullAgain {
+    sqlite3* db;
+    ~FullAgain() { sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
+  } fullAgain{writer_->db_};
+  try {
     writer_->Execute("COMMIT");
   } catch (...) {
     sqlite3_exec(writer_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  appliedUploads_ = last;
+  appliedUploads_ = flushedUploads_;
 }
 
 void SqliteStorage::DropStartedScores() {
@@ -97,7 +107,7 @@ void SqliteStorage::DropStartedScores() {
   try {
     journal_->Wait();
   } catch (...) {
-    // Counts for nothing either way (see FinishScores).
+    // Counts for nothing either way (see ScoresFlushed).
   }
 }
 

@@ -48,7 +48,7 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     batcher_ = std::make_unique<ScoreBatcher>(ScoreBatcher::Stages{
         [this](std::span<const ScoreUpload> uploads) { StartScores(uploads); },
         [this](std::span<const ScoreUpload> uploads) { return ApplyStartedScores(uploads); },
-        [this] { FinishScores(); }, [this] { DropStartedScores(); }});
+        [this] { ScoresFlushed(); }, [this] { CommitScores(); }, [this] { DropStartedScores(); }});
   } else {
     batcher_ = std::make_unique<ScoreBatcher>(
         [this](std::span<const ScoreUpload> uploads) { return CommitScores(uploads); });

@@ -79,11 +79,12 @@ class SqliteStorage : public Storage {
   // The same with the journal, in the batcher's stages: the journal's append
   // of a batch starts (StartScores) before the batch is applied to the
   // database (ApplyStartedScores, a transaction left open) and committed
-  // once the append is flushed (FinishScores), so the next batch's append
-  // runs while one commits.
+  // (CommitScores) once the append is flushed (ScoresFlushed); the next
+  // batch's append runs while one commits.
   void StartScores(std::span<const ScoreUpload> uploads);
   std::vector<PlayerChange> ApplyStartedScores(std::span<const ScoreUpload> uploads);
-  void FinishScores();
+  void ScoresFlushed();
+  void CommitScores();
   void DropStartedScores();
   // Applies uploads inside the caller's write transaction.
   std::vector<PlayerChange> ApplyScores(std::span<const ScoreUpload> uploads);
@@ -100,8 +101,9 @@ class SqliteStorage : public Storage {
   // writer, read by the checkpointer.
   std::atomic<std::int64_t> appliedUploads_{0};
   // The last journal position of each started batch, oldest first; the
-  // write lock held from a batch's apply to its finish.
+  // write lock held from a batch's apply to its commit.
   std::deque<std::int64_t> startedUploads_;
+  std::int64_t flushedUploads_ = 0;
   std::unique_lock<std::mutex> applying_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
