@@ -73,8 +73,8 @@ class SqliteStorage : public Storage {
   template <typename Work>
   auto Read(Work&& work);
 
-  // Stores a batch of uploads in one write transaction (no journal: a
-  // server holds it).
+  // Stores a batch of uploads in one write transaction, for a storage
+  // without the journal (another process, a running server, holds it).
   std::vector<PlayerChange> CommitScores(std::span<const ScoreUpload> uploads);
   // The same with the journal, in the batcher's stages: the journal's append
   // of a batch starts (StartScores) before the batch is applied to the
