@@ -178,13 +178,7 @@ void ScoreBatcher::StagedWriterLoop() {
         }
       }
       stages_.commit();
-      if (changes.size() != batch.size()) {
-        throw StorageError("score batch returned " + std::to_string(changes.size()) +
-                           " results for " + std::to_string(batch.size()) + " uploads");
-      }
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->change = changes[i];
-      }
+      Hand(batch, changes);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -232,11 +226,7 @@ void ScoreBatcher::CommitAlone(Waiter* waiter) {
     }
     stages_.flushed();
     stages_.commit();
-    if (changes.size() != 1) {
-      throw StorageError("score batch returned " + std::to_string(changes.size()) +
-                         " results for 1 upload");
-    }
-    waiter->change = changes[0];
+    Hand(std::span<Waiter* const>(&waiter, 1), changes);
   } catch (...) {
     waiter->error = std::current_exception();
   }
@@ -266,6 +256,16 @@ void ScoreBatcher::AnswererLoop() {
   }
 }
 
+void ScoreBatcher::Hand(std::span<Waiter* const> batch, const std::vector<PlayerChange>& changes) {
+  if (changes.size() != batch.size()) {
+    throw StorageError("score batch returned " + std::to_string(changes.size()) + " results for " +
+                       std::to_string(batch.size()) + (batch.size() == 1 ? " upload" : " uploads"));
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i]->change = changes[i];
+  }
+}
+
 void ScoreBatcher::CommitBatch(std::span<Waiter* const> batch) {
   std::vector<ScoreUpload> uploads;
   uploads.reserve(batch.size());
@@ -274,13 +274,7 @@ void ScoreBatcher::CommitBatch(std::span<Waiter* const> batch) {
   }
   try {
     std::vector<PlayerChange> changes = commit_(uploads);
-    if (changes.size() != batch.size()) {
-      throw StorageError("score batch returned " + std::to_string(changes.size()) +
-                         " results for " + std::to_string(batch.size()) + " uploads");
-    }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      batch[i]->change = changes[i];
-    }
+    Hand(batch, changes);
     return;
   } catch (...) {
     if (batch.size() == 1) {

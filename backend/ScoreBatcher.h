@@ -79,6 +79,9 @@ class ScoreBatcher {
   void StagedWriterLoop();
   void AnswererLoop();
   void CommitBatch(std::span<Waiter* const> batch);
+  // Gives each upload of `batch` its change; throws if the store returned
+  // another number of them.
+  static void Hand(std::span<Waiter* const> batch, const std::vector<PlayerChange>& changes);
   // Takes up to `maxBatch_` queued uploads into `batch`; mutex_ held.
   void Take(std::vector<Waiter*>& batch);
   // Answers a finished batch; mutex_ not held.
