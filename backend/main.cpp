@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/CommandLine.h"
-#include "backend/RedactPassword.h"
+#include "backend/commands/CommandLine.h"
+#include "backend/storage/RedactPassword.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -21,11 +21,11 @@
 #include <sstream>
 #include <thread>
 
-#include "backend/AccessLog.h"
-#include "backend/GameRunChecker.h"
-#include "backend/GameServer.h"
-#include "backend/Leaderboard.h"
-#include "backend/SqliteStorage.h"
+#include "backend/http/AccessLog.h"
+#include "backend/service/GameRunChecker.h"
+#include "backend/service/GameServer.h"
+#include "backend/service/Leaderboard.h"
+#include "backend/storage/sqlite/SqliteStorage.h"
 #include "game/record/RunRecord.h"
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/RunRequests.h"

@@ -1,4 +1,4 @@
-#include "backend/CommandLine.h"
+#include "backend/commands/CommandLine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "ServerTestBase.h"
-#include "backend/OpenStorage.h"
+#include "backend/storage/OpenStorage.h"
 #include "server/protocol/RequestBuilder.h"
 
 namespace eggfall::backend::testing {

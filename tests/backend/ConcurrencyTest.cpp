@@ -7,7 +7,7 @@
 
 #include "PostgresCluster.h"
 #include "ServerTestBase.h"
-#include "backend/PostgresStorage.h"
+#include "backend/storage/postgres/PostgresStorage.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/RequestBuilder.h"
 

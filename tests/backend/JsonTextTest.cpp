@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/JsonText.h"
+#include "backend/service/JsonText.h"
 
 namespace eggfall::backend {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <pqxx/pqxx>
 
-#include "backend/PostgresStorage.h"
+#include "backend/storage/postgres/PostgresStorage.h"
 
 namespace eggfall::backend::testing {
 

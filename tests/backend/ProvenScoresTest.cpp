@@ -11,8 +11,8 @@
 
 #include "ServerProcess.h"
 #include "ServerTestBase.h"
-#include "backend/GameRunChecker.h"
-#include "backend/OpenStorage.h"
+#include "backend/service/GameRunChecker.h"
+#include "backend/storage/OpenStorage.h"
 #include "game/record/RunRecord.h"
 #include "scene/Replay.h"
 #include "server/protocol/RequestBuilder.h"

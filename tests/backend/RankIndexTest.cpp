@@ -1,4 +1,4 @@
-#include "backend/RankIndex.h"
+#include "backend/service/RankIndex.h"
 
 #include <gtest/gtest.h>
 

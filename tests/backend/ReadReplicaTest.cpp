@@ -6,7 +6,7 @@
 #include "LogicalReplica.h"
 #include "PostgresCluster.h"
 #include "TestServer.h"
-#include "backend/PostgresStorage.h"
+#include "backend/storage/postgres/PostgresStorage.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/RequestBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "backend/RedactPassword.h"
+#include "backend/storage/RedactPassword.h"
 
 #include <gtest/gtest.h>
 

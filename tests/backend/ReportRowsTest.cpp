@@ -10,8 +10,8 @@
 #include "RawHttp.h"
 #include "ServerProcess.h"
 #include "ServerTestBase.h"
-#include "backend/PostgresStorage.h"
-#include "backend/SqliteStorage.h"
+#include "backend/storage/postgres/PostgresStorage.h"
+#include "backend/storage/sqlite/SqliteStorage.h"
 #include "server/protocol/RequestBuilder.h"
 
 namespace eggfall::backend::testing {

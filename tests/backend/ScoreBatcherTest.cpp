@@ -1,4 +1,4 @@
-#include "backend/ScoreBatcher.h"
+#include "backend/storage/ScoreBatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestServer.h"
-#include "backend/SqliteStorage.h"
+#include "backend/storage/sqlite/SqliteStorage.h"
 
 namespace eggfall::backend::testing {
 namespace {

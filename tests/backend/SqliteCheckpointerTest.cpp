@@ -1,4 +1,4 @@
-#include "backend/SqliteCheckpointer.h"
+#include "backend/storage/sqlite/SqliteCheckpointer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "TestServer.h"
-#include "backend/SqliteConnection.h"
+#include "backend/storage/sqlite/SqliteConnection.h"
 
 namespace eggfall::backend::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "PostgresCluster.h"
-#include "backend/PostgresStorage.h"
-#include "backend/SqliteStorage.h"
+#include "backend/storage/postgres/PostgresStorage.h"
+#include "backend/storage/sqlite/SqliteStorage.h"
 
 namespace eggfall::backend::testing {
 

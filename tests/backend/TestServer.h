@@ -8,10 +8,10 @@
 
 #include <httplib.h>
 
-#include "backend/AccessLog.h"
-#include "backend/GameServer.h"
-#include "backend/Leaderboard.h"
-#include "backend/Storage.h"
+#include "backend/http/AccessLog.h"
+#include "backend/service/GameServer.h"
+#include "backend/service/Leaderboard.h"
+#include "backend/storage/Storage.h"
 
 namespace eggfall::backend::testing {
 

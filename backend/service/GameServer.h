@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Leaderboard.h"
+#include "RunProofs.h"
+#include "backend/http/AccessLog.h"
+#include "backend/http/HttpServer.h"
+#include "backend/http/RateLimiter.h"
+#include "backend/storage/Storage.h"
+#include "server/protocol/RunRequests.h"
+
+namespace eggfall::backend {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0 picks a free port
+  std::string sharedKey;
+  std::size_t threads = 64;     // worker threads for storage calls
+  std::size_t pageLimit = 100;  // the most rows one leaderboard page returns
+  // Where players reach this server, for the picture URLs ("https://host");
+  // empty: "http://" and the listening address.
+  std::string publicUrl;
+  // Writes (login, updateScore, reports) per client: a bucket of `writeBurst`
+  // refilled at `writeRate` a second. 0 turns the limit off.
+  double writeRate = 5;
+  double writeBurst = 30;
+  // Peers (a TLS proxy in front) whose X-Real-IP names the client.
+  std::vector<std::string> trustedProxies;
+  HttpLimits limits;
+  // Reads that come from memory and a local file (SQLite) are answered on the
+  // I/O threads; with a database over the network every storage call goes to
+  // the workers.
+  bool quickReads = false;
+  // Reads and replays run records with the game's simulation; without it the
+  // run actions are unknown here, as on a server that predates them.
+  std::shared_ptr<RunChecker> runChecker;
+  ProofOptions proof;
+};
+
+// The game server over HTTP: the two scripts of the game's protocol, plus the
+// profile pictures. Every script request is verified (size bounds, UTF-8,
+// plain integers, unknown action, signature) before anything is read or
+// stored; a refused one gets 400 or 403 with {"error": "..."} and changes
+// nothing. Storage failures give 500 and are logged.
+//
+// Other paths:
+//   /avatars/<id>.png  the player's identicon (90 by 90 PNG), with an ETag
+//   /<id>/picture      {"data": {"url": ".../avatars/<id>.png", ...}}, the
+//                      answer shape of the game's profile-picture lookup, so a
+//                      stand-in for the social network can point here.
+//   /healthz           {"status": "ok"} once the server serves
+//
+// With a run checker, the services script also hands out run tickets
+// (getRunTicket) and takes run records (uploadRun, the only POST), which are
+// queued and replayed on a pool of verifying threads (RunProofs).
+class GameServer {
+ public:
+  GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& log, ServerOptions options);
+  ~GameServer();
+
+  // Binds the listening socket; returns the bound port or -1.
+  int Bind();
+  // Serves until Stop(); returns false when serving failed.
+  bool Serve();
+  void Stop();
+
+  // The run tickets and verification; nullptr without a run checker.
+  RunProofs* proofs() { return proofs_.get(); }
+
+ private:
+  HttpAnswer Handle(const HttpRequest& request);
+  HttpAnswer HandleScript(const HttpRequest& request);
+  HttpAnswer HandleRun(const HttpRequest& request, RunRequestKind kind);
+  HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
+  std::string ClientOf(const HttpRequest& request) const;
+  bool IsQuick(const HttpRequest& request) const;
+  bool HandleLater(const HttpRequest& request, const HttpServer::Reply& reply);
+
+  Leaderboard& leaderboard_;
+  Storage& storage_;
+  AccessLog& log_;
+  ServerOptions options_;
+  RateLimiter writes_;
+  std::unique_ptr<RunProofs> proofs_;
+  std::unique_ptr<HttpServer> http_;
+};
+
+}  // namespace eggfall::backend
