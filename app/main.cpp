@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "desktop/Runner.h"
 #include "scene/RunOptions.h"
-#include "scene/Runner.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -11,7 +11,14 @@ include(GNUInstallDirs)
 
 set(EGGFALL_APP_ID org.eggfall.Eggfall)
 
-install(TARGETS eggfall eggfall-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(EGGFALL_BUILD_SERVER)
+  install(TARGETS eggfall-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(NOT EGGFALL_BUILD_GAME)
+  # A server-only build installs the server alone.
+  return()
+endif()
+install(TARGETS eggfall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/eggfall
         PATTERN tools EXCLUDE

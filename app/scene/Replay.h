@@ -8,8 +8,6 @@
 
 namespace eggfall {
 
-struct RunOptions;
-
 /// What playing a run record again gave.
 struct ReplayResult {
   /// False: the record was refused; `error` says why.
@@ -33,10 +31,5 @@ struct ReplayResult {
 /// opens no window and no connection; its time is bounded by the record's
 /// frame count, which decoding bounds.
 ReplayResult ReplayRun(std::string_view recordBytes);
-
-/// `eggfall --replay FILE`: headless, prints the score and the digest (exit
-/// 0) or why the record was refused (exit 2); with the window, shows the run
-/// as it was played.
-int ReplayFile(const RunOptions& options);
 
 }  // namespace eggfall

@@ -9,7 +9,7 @@
 #include "FakeGameServer.h"
 #include "FakeNotificationService.h"
 #include "notifications/NotificationManager.h"
-#include "platform/notifications/DesktopNotifications.h"
+#include "platform/notifications/desktop/DesktopNotifications.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

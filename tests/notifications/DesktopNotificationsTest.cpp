@@ -1,6 +1,6 @@
 // The desktop stand-in without a notification service: its schedule file,
 // its icons and its launch intent.
-#include "platform/notifications/DesktopNotifications.h"
+#include "platform/notifications/desktop/DesktopNotifications.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/notifications/FreedesktopNotifier.h"
+#include "platform/notifications/desktop/FreedesktopNotifier.h"
 #include "platform/storage/FileSystem.h"
 #include "support/TestWorld.h"
 

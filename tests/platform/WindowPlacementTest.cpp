@@ -2,7 +2,7 @@
 // screen with room for a title bar, centred, never larger than asked.
 #include <gtest/gtest.h>
 
-#include "platform/render/DesktopBackend.h"
+#include "platform/render/desktop/DesktopBackend.h"
 
 namespace eggfall {
 namespace {

@@ -15,8 +15,8 @@
 #include <SFML/Graphics/Shader.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 
-#include "platform/render/AssetRegistry.h"
-#include "platform/render/FrostPass.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/FrostPass.h"
 #include "playfield/FrostEffect.h"
 #include "support/TestWorld.h"
 

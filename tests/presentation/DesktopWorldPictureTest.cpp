@@ -15,10 +15,10 @@
 #include <SFML/Graphics/Sprite.hpp>
 
 #include "platform/core/GameObject.h"
-#include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
-#include "platform/render/SfmlRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/SfmlRenderer.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

@@ -11,7 +11,7 @@
 
 #include <SFML/Graphics/Image.hpp>
 
-#include "platform/render/AssetRegistry.h"
+#include "platform/render/desktop/AssetRegistry.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {

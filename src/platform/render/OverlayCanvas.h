@@ -4,14 +4,7 @@
 
 #include "platform/core/Math.h"
 
-namespace sf {
-class Font;
-class RenderTarget;
-}  // namespace sf
-
 namespace eggfall {
-
-class AssetRegistry;
 
 /// 8-bit RGBA, as the scene's colours.
 struct OverlayColor {
@@ -31,33 +24,32 @@ enum class OverlayAlign { Left, Center, Right };
 /// What an overlay draws with: filled rectangles, text in the game's font and
 /// pictures from the assets folder or from a file. Valid only inside
 /// `Overlay::Draw`. Without a font (a broken assets folder) text is skipped.
+/// The overlays themselves are headless; each window backend draws them
+/// through a canvas of its own (`SfmlOverlayCanvas` on the desktop).
 class OverlayCanvas {
  public:
-  OverlayCanvas(sf::RenderTarget& target, AssetRegistry& assets, const sf::Font* font, Vector2 size)
-      : target_(target), assets_(assets), font_(font), size_(size) {}
+  explicit OverlayCanvas(Vector2 size) : size_(size) {}
+  virtual ~OverlayCanvas() = default;
 
   /// The game picture's size in pixels.
   Vector2 size() const { return size_; }
 
-  void FillRect(const OverlayRect& rect, OverlayColor color);
-  void OutlineRect(const OverlayRect& rect, OverlayColor color, float thickness);
+  virtual void FillRect(const OverlayRect& rect, OverlayColor color) = 0;
+  virtual void OutlineRect(const OverlayRect& rect, OverlayColor color, float thickness) = 0;
   /// One line of text of `pixelHeight` character size, placed in `rect`
   /// by `align` and centred vertically; cut with "..." when too wide.
-  void Text(const std::string& utf8, const OverlayRect& rect, float pixelHeight, OverlayColor color,
-            OverlayAlign align = OverlayAlign::Center);
+  virtual void Text(const std::string& utf8, const OverlayRect& rect, float pixelHeight,
+                    OverlayColor color, OverlayAlign align = OverlayAlign::Center) = 0;
   /// Width in pixels the text would take.
-  float TextWidth(const std::string& utf8, float pixelHeight) const;
+  virtual float TextWidth(const std::string& utf8, float pixelHeight) const = 0;
   /// The named sprite from the assets folder ("sprites/<name>.png") fitted
   /// into `rect` keeping its aspect.
-  void Sprite(const std::string& name, const OverlayRect& rect, OverlayColor tint = {});
+  virtual void Sprite(const std::string& name, const OverlayRect& rect, OverlayColor tint = {}) = 0;
   /// A picture file (a downloaded avatar, say) fitted into `rect`; nothing
   /// when it cannot be read. Files are cached by path.
-  void Picture(const std::string& path, const OverlayRect& rect);
+  virtual void Picture(const std::string& path, const OverlayRect& rect) = 0;
 
  private:
-  sf::RenderTarget& target_;
-  AssetRegistry& assets_;
-  const sf::Font* font_;
   Vector2 size_;
 };
 

@@ -1,9 +1,20 @@
 #include "platform/render/Picture.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <optional>
 
-#include <SFML/Graphics/Image.hpp>
+// The decoder is compiled here, for PNG and JPEG from memory only: the
+// picture is decoded the same way by every backend, headless ones included.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
 
 namespace eggfall {
 
@@ -100,18 +111,21 @@ DecodedPicture DecodePicture(const std::vector<std::uint8_t>& bytes, const Pictu
     return {nullptr, "picture of " + std::to_string(size->width) + " x " +
                          std::to_string(size->height) + " pixels is outside the limit of " +
                          std::to_string(limits.maxSide) + " x " + std::to_string(limits.maxSide)};
-  sf::Image image;
-  if (!image.loadFromMemory(bytes.data(), bytes.size()))
+  // The decoder counts bytes in an int.
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return {nullptr, "picture file too large to decode"};
+  int w = 0, h = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4),
+      stbi_image_free);
+  if (!pixels)
     return {nullptr, "the picture could not be decoded"};
-  const sf::Vector2u px = image.getSize();
-  if (px.x == 0 || px.y == 0 || px.x > static_cast<unsigned>(limits.maxSide) ||
-      px.y > static_cast<unsigned>(limits.maxSide))
+  if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
     return {nullptr, "the decoded picture has an unusable size"};
   auto picture = std::make_shared<Picture>();
-  picture->width = static_cast<int>(px.x);
-  picture->height = static_cast<int>(px.y);
-  const std::uint8_t* pixels = image.getPixelsPtr();
-  picture->rgba.assign(pixels, pixels + static_cast<std::size_t>(px.x) * px.y * 4);
+  picture->width = w;
+  picture->height = h;
+  picture->rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4);
   return {std::move(picture), ""};
 }
 

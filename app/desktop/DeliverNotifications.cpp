@@ -1,4 +1,4 @@
-#include "scene/DeliverNotifications.h"
+#include "desktop/DeliverNotifications.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/device/SystemDevice.h"
-#include "platform/notifications/DesktopNotifications.h"
+#include "platform/notifications/desktop/DesktopNotifications.h"
 #include "platform/storage/Settings.h"
 
 namespace eggfall {

@@ -1,4 +1,4 @@
-#include "platform/render/FrostPass.h"
+#include "platform/render/desktop/FrostPass.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/core/Math.h"
-#include "platform/render/AssetRegistry.h"
+#include "platform/render/desktop/AssetRegistry.h"
 
 namespace eggfall {
 

@@ -1,15 +1,17 @@
-#include "scene/Runner.h"
+#include "desktop/Runner.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "desktop/DeliverNotifications.h"
+#include "desktop/ReplayFile.h"
 #include "game/GameData.h"
 #include "game/record/RunRecorder.h"
 #include "platform/ads/HouseAdScreens.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/RecordingAudioOutput.h"
-#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/audio/desktop/SfmlAudioOutput.h"
 #include "platform/core/FrameLoop.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -17,11 +19,11 @@
 #include "platform/device/QuitSignals.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
-#include "platform/notifications/DesktopNotifications.h"
-#include "platform/render/AssetRegistry.h"
+#include "platform/notifications/desktop/DesktopNotifications.h"
 #include "platform/render/Camera.h"
-#include "platform/render/DesktopBackend.h"
-#include "platform/render/FrostPass.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/DesktopBackend.h"
+#include "platform/render/desktop/FrostPass.h"
 #include "platform/social/DesktopSocialNetwork.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/Settings.h"
@@ -33,11 +35,9 @@
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"
 #include "scene/Autoplay.h"
-#include "scene/DeliverNotifications.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
 #include "scene/ProvenRuns.h"
-#include "scene/Replay.h"
 #include "services/AdManager.h"
 
 namespace eggfall {

@@ -1,9 +1,9 @@
-#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/audio/desktop/SfmlAudioOutput.h"
 #include "platform/core/Math.h"
 
 #include <AL/alc.h>
 
-#include "platform/render/AssetRegistry.h"
+#include "platform/render/desktop/AssetRegistry.h"
 
 namespace eggfall {
 

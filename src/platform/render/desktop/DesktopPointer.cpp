@@ -1,4 +1,4 @@
-#include "platform/render/DesktopPointer.h"
+#include "platform/render/desktop/DesktopPointer.h"
 
 #include <SFML/Window/Event.hpp>
 

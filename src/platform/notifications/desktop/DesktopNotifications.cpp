@@ -1,4 +1,4 @@
-#include "platform/notifications/DesktopNotifications.h"
+#include "platform/notifications/desktop/DesktopNotifications.h"
 
 #include <chrono>
 #include <filesystem>

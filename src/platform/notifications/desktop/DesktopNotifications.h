@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/core/SceneSystem.h"
-#include "platform/notifications/FreedesktopNotifier.h"
 #include "platform/notifications/LocalNotifications.h"
 #include "platform/notifications/NotificationSchedule.h"
+#include "platform/notifications/desktop/FreedesktopNotifier.h"
 
 namespace eggfall {
 

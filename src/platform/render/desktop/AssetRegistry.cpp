@@ -1,4 +1,4 @@
-#include "platform/render/AssetRegistry.h"
+#include "platform/render/desktop/AssetRegistry.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Shader.hpp>

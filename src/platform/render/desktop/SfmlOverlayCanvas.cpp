@@ -1,4 +1,4 @@
-#include "platform/render/OverlayCanvas.h"
+#include "platform/render/desktop/SfmlOverlayCanvas.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/render/AssetRegistry.h"
+#include "platform/render/desktop/AssetRegistry.h"
 
 namespace eggfall {
 
@@ -41,14 +41,14 @@ std::map<std::string, std::unique_ptr<sf::Texture>>& PictureCache() {
 constexpr std::size_t kMaxCachedPictures = 64;
 }  // namespace
 
-void OverlayCanvas::FillRect(const OverlayRect& rect, OverlayColor color) {
+void SfmlOverlayCanvas::FillRect(const OverlayRect& rect, OverlayColor color) {
   sf::RectangleShape shape({rect.width, rect.height});
   shape.setPosition(rect.x, rect.y);
   shape.setFillColor(ToSf(color));
   target_.draw(shape);
 }
 
-void OverlayCanvas::OutlineRect(const OverlayRect& rect, OverlayColor color, float thickness) {
+void SfmlOverlayCanvas::OutlineRect(const OverlayRect& rect, OverlayColor color, float thickness) {
   sf::RectangleShape shape({rect.width - 2 * thickness, rect.height - 2 * thickness});
   shape.setPosition(rect.x + thickness, rect.y + thickness);
   shape.setFillColor(sf::Color::Transparent);
@@ -57,7 +57,7 @@ void OverlayCanvas::OutlineRect(const OverlayRect& rect, OverlayColor color, flo
   target_.draw(shape);
 }
 
-float OverlayCanvas::TextWidth(const std::string& utf8, float pixelHeight) const {
+float SfmlOverlayCanvas::TextWidth(const std::string& utf8, float pixelHeight) const {
   if (!font_)
     return 0;
   sf::Text text(sf::String::fromUtf8(utf8.begin(), utf8.end()), *font_,
@@ -65,8 +65,8 @@ float OverlayCanvas::TextWidth(const std::string& utf8, float pixelHeight) const
   return text.getLocalBounds().width;
 }
 
-void OverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, float pixelHeight,
-                         OverlayColor color, OverlayAlign align) {
+void SfmlOverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, float pixelHeight,
+                             OverlayColor color, OverlayAlign align) {
   if (!font_)
     return;
   sf::String str = sf::String::fromUtf8(utf8.begin(), utf8.end());
@@ -89,7 +89,8 @@ void OverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, float
   target_.draw(text);
 }
 
-void OverlayCanvas::Sprite(const std::string& name, const OverlayRect& rect, OverlayColor tint) {
+void SfmlOverlayCanvas::Sprite(const std::string& name, const OverlayRect& rect,
+                               OverlayColor tint) {
   const SpriteRegion region = assets_.Region(name);
   sf::Sprite sprite(*region.texture, region.rect);
   FitInto(sprite, {region.rect.width, region.rect.height}, rect);
@@ -97,7 +98,7 @@ void OverlayCanvas::Sprite(const std::string& name, const OverlayRect& rect, Ove
   target_.draw(sprite);
 }
 
-void OverlayCanvas::Picture(const std::string& path, const OverlayRect& rect) {
+void SfmlOverlayCanvas::Picture(const std::string& path, const OverlayRect& rect) {
   auto& cache = PictureCache();
   auto it = cache.find(path);
   if (it == cache.end()) {

@@ -1,4 +1,4 @@
-#include "platform/render/SfmlTextLayout.h"
+#include "platform/render/desktop/SfmlTextLayout.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/render/DesktopBackend.h"
+#include "platform/render/desktop/DesktopBackend.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/audio/SfmlAudioOutput.h"
+#include "platform/audio/desktop/SfmlAudioOutput.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/device/SystemDevice.h"
-#include "platform/render/AssetRegistry.h"
-#include "platform/render/DesktopPointer.h"
-#include "platform/render/FrostPass.h"
-#include "platform/render/OverlayCanvas.h"
-#include "platform/render/SfmlRenderer.h"
-#include "platform/render/SfmlTextLayout.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/DesktopPointer.h"
+#include "platform/render/desktop/FrostPass.h"
+#include "platform/render/desktop/SfmlOverlayCanvas.h"
+#include "platform/render/desktop/SfmlRenderer.h"
+#include "platform/render/desktop/SfmlTextLayout.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiLayout.h"
@@ -263,7 +263,7 @@ struct DesktopBackend::Impl {
     layout.Compute(scene, size);
     renderer->DrawUi(layout, window, size.y);
     if (options.overlays && options.overlays->AnyVisible()) {
-      OverlayCanvas canvas(window, assets, assets.Font(), size);
+      SfmlOverlayCanvas canvas(window, assets, assets.Font(), size);
       options.overlays->Draw(canvas);
     }
     if (!options.screenshotPath.empty())

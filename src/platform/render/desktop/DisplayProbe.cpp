@@ -2,7 +2,7 @@
 // the window library's names.
 #include <X11/Xlib.h>
 
-#include "platform/render/DesktopBackend.h"
+#include "platform/render/desktop/DesktopBackend.h"
 
 namespace eggfall {
 

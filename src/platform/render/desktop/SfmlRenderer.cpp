@@ -1,4 +1,4 @@
-#include "platform/render/SfmlRenderer.h"
+#include "platform/render/desktop/SfmlRenderer.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -8,13 +8,13 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/render/AssetRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Picture.h"
-#include "platform/render/SfmlTextLayout.h"
 #include "platform/render/SpriteList.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextGeometry.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/SfmlTextLayout.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiWidgets.h"
 

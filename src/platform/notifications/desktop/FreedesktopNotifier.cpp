@@ -1,4 +1,4 @@
-#include "platform/notifications/FreedesktopNotifier.h"
+#include "platform/notifications/desktop/FreedesktopNotifier.h"
 
 #include <systemd/sd-bus.h>
 
