@@ -1,13 +1,10 @@
 #include "ServeCommand.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "backend/service/GameRunChecker.h"
 #include "backend/service/GameServer.h"
 #include "backend/service/Leaderboard.h"
+#include "backend/storage/OpenStorage.h"
 #include "backend/storage/RedactPassword.h"
 #include "server/protocol/IntegerText.h"
 
@@ -48,32 +46,6 @@ std::optional<std::string> LoadSharedKey(const Options& options, std::ostream& e
     return std::nullopt;
   }
   return key;
-}
-
-// One server per SQLite file: the rank index and the single writer assume
-// nobody else writes. An exclusive lock on the file, held for the run; the
-// lock goes with the process, however it ends. Also takes group and others'
-// access away from a file an older version created open.
-int LockSqliteFile(const std::string& location, std::ostream& err) {
-  if (!location.starts_with("sqlite:")) {
-    return -2;
-  }
-  std::string path = location.substr(7);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    err << "eggfall-server: cannot open '" << path << "'\n";
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    err << "eggfall-server: another server is already serving '" << path << "'\n";
-    close(fd);
-    return -1;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    fchmod(fd, 0600);
-  }
-  return fd;
 }
 
 }  // namespace
@@ -193,25 +165,25 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   if (!database) {
     return 2;
   }
-  serverOptions.quickReads = database->starts_with("sqlite:");
-  // One process per SQLite file, and on it one thread that verifies.
-  if (serverOptions.quickReads) {
-    if (serverOptions.proof.verifyThreads > 1 && options.Has("--verify-threads")) {
-      err << "eggfall-server: --verify-threads must be 1 on SQLite\n";
+  StoreTraits store = StoreTraitsOf(*database);
+  serverOptions.quickReads = store.quickReads;
+  if (store.maxVerifyThreads > 0) {
+    auto most = static_cast<std::size_t>(store.maxVerifyThreads);
+    if (serverOptions.proof.verifyThreads > most && options.Has("--verify-threads")) {
+      err << "eggfall-server: --verify-threads must be " << most << " on " << store.engine << "\n";
       return 2;
     }
-    serverOptions.proof.verifyThreads = 1;
+    serverOptions.proof.verifyThreads = std::min(serverOptions.proof.verifyThreads, most);
   }
   serverOptions.runChecker = MakeGameRunChecker();
-  int lock = LockSqliteFile(*database, err);
-  if (lock == -1) {
+  // Held until the storage is closed (declared before it, so it goes after).
+  std::unique_ptr<StoreLock> storeLock;
+  try {
+    storeLock = LockForServing(*database);
+  } catch (const StorageError& error) {
+    err << "eggfall-server: " << error.what() << "\n";
     return 1;
   }
-  // Held until the storage is closed (declared before it, so it goes after).
-  std::unique_ptr<int, void (*)(int*)> lockHolder(lock >= 0 ? new int(lock) : nullptr, [](int* fd) {
-    close(*fd);
-    delete fd;
-  });
 
   std::string logTarget = options.Get("--access-log").value_or("-");
   std::unique_ptr<AccessLog> ownLog;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Storage.h"
+#include "StoreLock.h"
 
 namespace eggfall::backend {
 
@@ -15,5 +16,24 @@ namespace eggfall::backend {
 // names; they need a PostgreSQL `location`.
 std::unique_ptr<Storage> OpenStorage(const std::string& location,
                                      std::vector<std::string> readLocations = {});
+
+// What a server must know of the engine behind `location` before it opens it.
+struct StoreTraits {
+  // The engine's name, for the operator's messages.
+  std::string engine;
+  // Reads come from memory and a local file, quick enough for the I/O threads;
+  // over a network every storage call goes to the workers.
+  bool quickReads = false;
+  // The most threads that may verify runs against one store; 0: no bound.
+  int maxVerifyThreads = 0;
+};
+StoreTraits StoreTraitsOf(const std::string& location);
+
+// Keeps other servers off `location` while the result lives, for an engine
+// that allows one server per store; nothing for the others. Throws
+// StorageError when another server holds the store or its file cannot be
+// opened. Take it before opening the store for serving, and drop it after
+// closing the store.
+std::unique_ptr<StoreLock> LockForServing(const std::string& location);
 
 }  // namespace eggfall::backend
