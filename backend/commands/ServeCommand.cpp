@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -48,179 +49,155 @@ std::optional<std::string> LoadSharedKey(const Options& options, std::ostream& e
   return key;
 }
 
-}  // namespace
+constexpr const char* kDefaultListen = "127.0.0.1:8080";
 
-int Serve(const Options& options, std::ostream& out, std::ostream& err) {
-  auto listen = options.Get("--listen").value_or("127.0.0.1:8080");
+// --listen HOST:PORT; an IPv6 host in brackets loses them.
+bool ReadListenAddress(const Options& options, ServerOptions& server, std::ostream& err) {
+  auto listen = options.Get("--listen").value_or(kDefaultListen);
   std::size_t colon = listen.rfind(':');
   auto port =
       colon == std::string::npos ? std::nullopt : ParseCanonicalInteger(listen.substr(colon + 1));
   if (!port || *port < 0 || *port > 65535 || colon == 0) {
     err << "eggfall-server: --listen must be HOST:PORT, got '" << listen << "'\n";
-    return 2;
+    return false;
   }
-  ServerOptions serverOptions;
-  serverOptions.host = listen.substr(0, colon);
-  if (serverOptions.host.size() > 2 && serverOptions.host.front() == '[') {
-    serverOptions.host = serverOptions.host.substr(1, serverOptions.host.size() - 2);
+  server.host = listen.substr(0, colon);
+  if (server.host.size() > 2 && server.host.front() == '[') {
+    server.host = server.host.substr(1, server.host.size() - 2);
   }
-  serverOptions.port = *port;
-  if (options.Has("--threads")) {
-    auto threads = IntegerOption(options, "--threads", err);
-    if (!threads || *threads < 2 || *threads > 4096) {
-      err << "eggfall-server: --threads must be 2 to 4096\n";
-      return 2;
+  server.port = *port;
+  return true;
+}
+
+// A numeric option of `serve`: its bounds, the rule the operator is told when
+// a value breaks them, and where a good value goes.
+struct NumberOption {
+  const char* name;
+  std::int32_t least;
+  std::int32_t most;
+  const char* rule;
+  void (*apply)(ServerOptions&, std::int32_t);
+};
+
+constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+
+std::size_t Count(std::int32_t value) {
+  return static_cast<std::size_t>(value);
+}
+
+const NumberOption kNumberOptions[] = {
+    {"--threads", 2, 4096, "2 to 4096",
+     [](ServerOptions& o, std::int32_t v) { o.threads = Count(v); }},
+    {"--page-limit", 1, kUnbounded, "a positive integer",
+     [](ServerOptions& o, std::int32_t v) { o.pageLimit = Count(v); }},
+    {"--write-rate", 0, kUnbounded, "0 (off) or a positive integer",
+     [](ServerOptions& o, std::int32_t v) { o.writeRate = v; }},
+    {"--write-burst", 1, kUnbounded, "a positive integer",
+     [](ServerOptions& o, std::int32_t v) { o.writeBurst = v; }},
+    {"--max-connections", 1, kUnbounded, "a positive integer",
+     [](ServerOptions& o, std::int32_t v) { o.limits.maxConnections = Count(v); }},
+    {"--header-timeout", 1, kUnbounded, "a positive number of seconds",
+     [](ServerOptions& o, std::int32_t v) { o.limits.headerTimeout = std::chrono::seconds(v); }},
+    {"--idle-timeout", 1, kUnbounded, "a positive number of seconds",
+     [](ServerOptions& o, std::int32_t v) { o.limits.idleTimeout = std::chrono::seconds(v); }},
+    {"--io-threads", 1, 256, "1 to 256",
+     [](ServerOptions& o, std::int32_t v) { o.limits.ioThreads = Count(v); }},
+    {"--verify-threads", 1, 256, "1 to 256",
+     [](ServerOptions& o, std::int32_t v) { o.proof.verifyThreads = Count(v); }},
+    {"--ticket-lifetime", 60, kUnbounded, "at least 60 seconds",
+     [](ServerOptions& o, std::int32_t v) { o.proof.ticketLifetime = std::chrono::seconds(v); }},
+};
+
+// Every numeric option given, checked in the table's order; the first bad one
+// is reported.
+bool ReadNumberOptions(const Options& options, ServerOptions& server, std::ostream& err) {
+  for (const NumberOption& option : kNumberOptions) {
+    if (!options.Has(option.name)) {
+      continue;
     }
-    serverOptions.threads = static_cast<std::size_t>(*threads);
-  }
-  if (options.Has("--page-limit")) {
-    auto limit = IntegerOption(options, "--page-limit", err);
-    if (!limit || *limit < 1) {
-      err << "eggfall-server: --page-limit must be a positive integer\n";
-      return 2;
+    auto value = IntegerOption(options, option.name, err);
+    if (!value || *value < option.least || *value > option.most) {
+      err << "eggfall-server: " << option.name << " must be " << option.rule << "\n";
+      return false;
     }
-    serverOptions.pageLimit = static_cast<std::size_t>(*limit);
+    option.apply(server, *value);
   }
-  if (options.Has("--write-rate")) {
-    auto rate = IntegerOption(options, "--write-rate", err);
-    if (!rate || *rate < 0) {
-      err << "eggfall-server: --write-rate must be 0 (off) or a positive integer\n";
-      return 2;
-    }
-    serverOptions.writeRate = *rate;
+  return true;
+}
+
+// Everything of `serve`'s command line but the database; false after a
+// message when part of it is wrong.
+bool ReadServerOptions(const Options& options, ServerOptions& server, std::ostream& err) {
+  if (!ReadListenAddress(options, server, err) || !ReadNumberOptions(options, server, err)) {
+    return false;
   }
-  if (options.Has("--write-burst")) {
-    auto burst = IntegerOption(options, "--write-burst", err);
-    if (!burst || *burst < 1) {
-      err << "eggfall-server: --write-burst must be a positive integer\n";
-      return 2;
-    }
-    serverOptions.writeBurst = *burst;
-  }
-  if (options.Has("--max-connections")) {
-    auto cap = IntegerOption(options, "--max-connections", err);
-    if (!cap || *cap < 1) {
-      err << "eggfall-server: --max-connections must be a positive integer\n";
-      return 2;
-    }
-    serverOptions.limits.maxConnections = static_cast<std::size_t>(*cap);
-  }
-  if (options.Has("--header-timeout")) {
-    auto seconds = IntegerOption(options, "--header-timeout", err);
-    if (!seconds || *seconds < 1) {
-      err << "eggfall-server: --header-timeout must be a positive number of seconds\n";
-      return 2;
-    }
-    serverOptions.limits.headerTimeout = std::chrono::seconds(*seconds);
-  }
-  if (options.Has("--idle-timeout")) {
-    auto seconds = IntegerOption(options, "--idle-timeout", err);
-    if (!seconds || *seconds < 1) {
-      err << "eggfall-server: --idle-timeout must be a positive number of seconds\n";
-      return 2;
-    }
-    serverOptions.limits.idleTimeout = std::chrono::seconds(*seconds);
-  }
-  if (options.Has("--io-threads")) {
-    auto threads = IntegerOption(options, "--io-threads", err);
-    if (!threads || *threads < 1 || *threads > 256) {
-      err << "eggfall-server: --io-threads must be 1 to 256\n";
-      return 2;
-    }
-    serverOptions.limits.ioThreads = static_cast<std::size_t>(*threads);
-  }
-  serverOptions.proof.requireProof = options.Has("--require-proof");
-  if (options.Has("--verify-threads")) {
-    auto threads = IntegerOption(options, "--verify-threads", err);
-    if (!threads || *threads < 1 || *threads > 256) {
-      err << "eggfall-server: --verify-threads must be 1 to 256\n";
-      return 2;
-    }
-    serverOptions.proof.verifyThreads = static_cast<std::size_t>(*threads);
-  }
-  if (options.Has("--ticket-lifetime")) {
-    auto seconds = IntegerOption(options, "--ticket-lifetime", err);
-    if (!seconds || *seconds < 60) {
-      err << "eggfall-server: --ticket-lifetime must be at least 60 seconds\n";
-      return 2;
-    }
-    serverOptions.proof.ticketLifetime = std::chrono::seconds(*seconds);
-  }
+  server.proof.requireProof = options.Has("--require-proof");
   if (auto url = options.Get("--public-url")) {
-    serverOptions.publicUrl = *url;
+    server.publicUrl = *url;
   }
   auto key = LoadSharedKey(options, err);
   if (!key) {
-    return 2;
+    return false;
   }
-  serverOptions.sharedKey = *key;
+  server.sharedKey = *key;
+  server.trustedProxies = options.All("--trusted-proxy");
+  return true;
+}
 
-  serverOptions.trustedProxies = options.All("--trusted-proxy");
-
-  if (HasPassword(options.Get("--database").value_or(""))) {
-    err << "eggfall-server: warning: a database password on the command line can be read by "
-           "other users; use --database-file FILE or EGGFALL_DATABASE_URL\n";
-  }
-  auto database = DatabaseLocation(options, err);
-  if (!database) {
-    return 2;
-  }
-  StoreTraits store = StoreTraitsOf(*database);
-  serverOptions.quickReads = store.quickReads;
+// The store's engine decides where reads are answered and how many threads
+// may verify runs.
+bool FitToStore(const StoreTraits& store, const Options& options, ServerOptions& server,
+                std::ostream& err) {
+  server.quickReads = store.quickReads;
   if (store.maxVerifyThreads > 0) {
     auto most = static_cast<std::size_t>(store.maxVerifyThreads);
-    if (serverOptions.proof.verifyThreads > most && options.Has("--verify-threads")) {
+    if (server.proof.verifyThreads > most && options.Has("--verify-threads")) {
       err << "eggfall-server: --verify-threads must be " << most << " on " << store.engine << "\n";
-      return 2;
+      return false;
     }
-    serverOptions.proof.verifyThreads = std::min(serverOptions.proof.verifyThreads, most);
+    server.proof.verifyThreads = std::min(server.proof.verifyThreads, most);
   }
-  serverOptions.runChecker = MakeGameRunChecker();
-  // Held until the storage is closed (declared before it, so it goes after).
-  std::unique_ptr<StoreLock> storeLock;
-  try {
-    storeLock = LockForServing(*database);
-  } catch (const StorageError& error) {
-    err << "eggfall-server: " << error.what() << "\n";
-    return 1;
-  }
+  return true;
+}
 
-  std::string logTarget = options.Get("--access-log").value_or("-");
-  std::unique_ptr<AccessLog> ownLog;
-  if (logTarget == "off") {
-    ownLog = std::make_unique<AccessLog>(nullptr);
-  } else if (logTarget == "-") {
-    ownLog = std::make_unique<AccessLog>(stdout);
-  } else {
-    ownLog = std::make_unique<AccessLog>(logTarget);
-    if (!ownLog->enabled()) {
-      err << "eggfall-server: cannot open access log '" << logTarget << "'\n";
-      return 2;
-    }
+// --access-log: "-" standard output, "off" nowhere, else a file (appended).
+std::unique_ptr<AccessLog> OpenAccessLog(const Options& options, std::ostream& err) {
+  std::string target = options.Get("--access-log").value_or("-");
+  if (target == "off") {
+    return std::make_unique<AccessLog>(nullptr);
   }
-  AccessLog& log = *ownLog;
+  if (target == "-") {
+    return std::make_unique<AccessLog>(stdout);
+  }
+  auto log = std::make_unique<AccessLog>(target);
+  if (!log->enabled()) {
+    err << "eggfall-server: cannot open access log '" << target << "'\n";
+    return nullptr;
+  }
+  return log;
+}
 
-  // Signals are taken by one waiting thread; block them before any other
-  // thread exists so none of those is interrupted instead.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+// Signals are taken by one waiting thread; they are blocked before any other
+// thread exists so none of those is interrupted instead.
+sigset_t BlockStopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  return signals;
+}
 
-  auto storage = OpenFromOptions(options, err);
-  if (!storage) {
-    return 1;
-  }
-  Leaderboard leaderboard(*storage);
+bool LoadLeaderboard(Leaderboard& leaderboard, AccessLog& log, std::ostream& out,
+                     std::ostream& err) {
   auto loadStart = std::chrono::steady_clock::now();
   try {
     leaderboard.Load();
   } catch (const std::exception& error) {
     err << "eggfall-server: cannot load the leaderboard: " << error.what() << "\n";
-    return 1;
+    return false;
   }
   double loadMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
@@ -229,16 +206,13 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
             {{"players", leaderboard.PlayerCount()},
              {"ms", loadMs},
              {"index_bytes", leaderboard.IndexBytes()}});
-
   out << "eggfall-server: rank index of " << leaderboard.PlayerCount() << " players loaded in "
       << static_cast<long>(loadMs) << " ms, " << leaderboard.IndexBytes() << " bytes" << std::endl;
+  return true;
+}
 
-  auto server = std::make_unique<GameServer>(leaderboard, *storage, log, serverOptions);
-  int boundPort = server->Bind();
-  if (boundPort < 0) {
-    err << "eggfall-server: cannot listen on " << listen << "\n";
-    return 1;
-  }
+// Serves until SIGINT or SIGTERM; SIGHUP reopens the access log meanwhile.
+bool ServeUntilStopped(GameServer& server, AccessLog& log, const sigset_t& stopSignals) {
   std::atomic<bool> finished{false};
   std::thread signalWaiter([&] {
     timespec wait{0, 200'000'000};
@@ -251,16 +225,65 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
       }
       if (signal == SIGINT || signal == SIGTERM) {
         log.Event("info", "stopping", {{"signal", signal}});
-        server->Stop();
+        server.Stop();
         return;
       }
     }
   });
-  out << "eggfall-server listening on http://" << serverOptions.host << ":" << boundPort
-      << std::endl;
-  bool served = server->Serve();
+  bool served = server.Serve();
   finished = true;
   signalWaiter.join();
+  return served;
+}
+
+}  // namespace
+
+int Serve(const Options& options, std::ostream& out, std::ostream& err) {
+  ServerOptions serverOptions;
+  if (!ReadServerOptions(options, serverOptions, err)) {
+    return 2;
+  }
+  if (HasPassword(options.Get("--database").value_or(""))) {
+    err << "eggfall-server: warning: a database password on the command line can be read by "
+           "other users; use --database-file FILE or EGGFALL_DATABASE_URL\n";
+  }
+  auto database = DatabaseLocation(options, err);
+  if (!database || !FitToStore(StoreTraitsOf(*database), options, serverOptions, err)) {
+    return 2;
+  }
+  serverOptions.runChecker = MakeGameRunChecker();
+  // Held until the storage is closed (declared before it, so it goes after).
+  std::unique_ptr<StoreLock> storeLock;
+  try {
+    storeLock = LockForServing(*database);
+  } catch (const StorageError& error) {
+    err << "eggfall-server: " << error.what() << "\n";
+    return 1;
+  }
+  auto log = OpenAccessLog(options, err);
+  if (!log) {
+    return 2;
+  }
+  sigset_t stopSignals = BlockStopSignals();
+
+  auto storage = OpenFromOptions(options, err);
+  if (!storage) {
+    return 1;
+  }
+  Leaderboard leaderboard(*storage);
+  if (!LoadLeaderboard(leaderboard, *log, out, err)) {
+    return 1;
+  }
+  auto server = std::make_unique<GameServer>(leaderboard, *storage, *log, serverOptions);
+  int boundPort = server->Bind();
+  if (boundPort < 0) {
+    err << "eggfall-server: cannot listen on " << options.Get("--listen").value_or(kDefaultListen)
+        << "\n";
+    return 1;
+  }
+  out << "eggfall-server listening on http://" << serverOptions.host << ":" << boundPort
+      << std::endl;
+  bool served = ServeUntilStopped(*server, *log, stopSignals);
   // Its verifying threads write to the storage (one may be in a replay):
   // they end before it.
   server.reset();

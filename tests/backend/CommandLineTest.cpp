@@ -129,6 +129,23 @@ TEST(CommandLine, BadInvocationsFailWithAMessage) {
         "--read-database", sqlite},
        "must be a postgresql://"},
       {{"serve", "--key-file", keyFile, "--database", sqlite, "--read-database"}, "needs a value"},
+      {{"serve", "--listen", "8080"}, "--listen must be HOST:PORT"},
+      {{"serve", "--listen", "127.0.0.1:65536"}, "--listen must be HOST:PORT"},
+      {{"serve", "--threads", "1"}, "--threads must be 2 to 4096"},
+      {{"serve", "--threads", "4097"}, "--threads must be 2 to 4096"},
+      {{"serve", "--threads", "two"}, "--threads must be a decimal integer"},
+      {{"serve", "--page-limit", "0"}, "--page-limit must be a positive integer"},
+      {{"serve", "--write-rate", "-1"}, "--write-rate must be 0 (off) or a positive integer"},
+      {{"serve", "--write-burst", "0"}, "--write-burst must be a positive integer"},
+      {{"serve", "--max-connections", "0"}, "--max-connections must be a positive integer"},
+      {{"serve", "--header-timeout", "0"}, "--header-timeout must be a positive number of seconds"},
+      {{"serve", "--idle-timeout", "0"}, "--idle-timeout must be a positive number of seconds"},
+      {{"serve", "--io-threads", "257"}, "--io-threads must be 1 to 256"},
+      {{"serve", "--verify-threads", "257"}, "--verify-threads must be 1 to 256"},
+      {{"serve", "--ticket-lifetime", "59"}, "--ticket-lifetime must be at least 60 seconds"},
+      {{"serve", "--access-log", folder.path() + "/no/such/folder/log", "--key-file", keyFile,
+        "--database", sqlite},
+       "cannot open access log"},
   };
   for (const Case& c : cases) {
     std::string out;
