@@ -1,6 +1,8 @@
 #include "presentation/Indicators.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
@@ -44,8 +46,13 @@ void Indicators::OnFrame() {
   const GameManager* game = GameManager::Instance;
   if (indicatorType != IndicatorType::HIGHSCORE || !indicatorText || !game || !game->gameData)
     return;
-  if (game->score >= game->gameData->highscore)
-    indicatorText->text = "Best: " + std::to_string(game->score);
+  // The best changes behind the label too (a login brings the server's, a
+  // damaged save starts from nothing), so it is read afresh every frame;
+  // a run's score that has passed it is the best already.
+  const int best = std::max(game->score, game->gameData->highscore);
+  std::string text = "Best: " + std::to_string(best);
+  if (indicatorText->text != text)
+    indicatorText->text = std::move(text);
 }
 
 }  // namespace eggfall

@@ -8,8 +8,9 @@ class UiText;
 
 /// A label that shows the score, the best score or the continue tickets.
 /// Rewritten before its first frame, whenever it is enabled and on
-/// `UpdateIndicator`; a best-score label also follows a score that passes
-/// the best every frame.
+/// `UpdateIndicator`; a best-score label also shows the best every frame
+/// (the stored best, or the run's score once it has passed it), so a best
+/// changed behind it (a login, a save read again) shows at once.
 class Indicators final : public ComponentBase<Indicators> {
  public:
   enum class IndicatorType { SCORE = 0, HIGHSCORE = 1, TICKET = 2 };

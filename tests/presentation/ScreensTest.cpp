@@ -154,6 +154,20 @@ TEST_F(ScreensTest, BestScoreIndicatorFollowsAScoreThatPassesIt) {
   EXPECT_EQ(text->text, "Best: 901");
 }
 
+TEST_F(ScreensTest, BestScoreIndicatorShowsABestChangedBehindItWhileItStaysUp) {
+  GameObject& best = Control(ui->mainUI, "Best");
+  auto* text = best.GetComponent<UiText>();
+  ASSERT_TRUE(best.activeInHierarchy());
+  game->score = 0;
+  // A login's answer, a save read again: the record changes, the screen
+  // stays as it is.
+  for (int changed : {1151, 348, 0, 2026}) {
+    record.highscore = changed;
+    Run();
+    EXPECT_EQ(text->text, "Best: " + std::to_string(changed));
+  }
+}
+
 TEST_F(ScreensTest, TicketIndicatorIsRefreshedWhenItsScreenShowsAgain) {
   GameObject& tickets = Control(ui->continueUI, "TicketCount");
   record.continueTicket = 2;
