@@ -6,8 +6,10 @@
 namespace eggfall {
 
 namespace {
-constexpr OverlayColor kDim{0, 0, 0, 170};
-constexpr OverlayColor kPanel{30, 34, 56, 248};
+// The services' screens are theirs, not the game's: they cover the whole
+// picture, so nothing of the screen behind reads through them.
+constexpr OverlayColor kBehind{12, 14, 28, 255};
+constexpr OverlayColor kPanel{30, 34, 56, 255};
 constexpr OverlayColor kFrame{255, 226, 110, 255};
 constexpr OverlayColor kText{255, 255, 255, 255};
 constexpr OverlayColor kSoft{190, 198, 228, 255};
@@ -34,7 +36,7 @@ void Button(OverlayCanvas& canvas, const OverlayRect& r, const std::string& labe
 
 void Backdrop(OverlayCanvas& canvas, const OverlayRect& panel) {
   const Vector2 size = canvas.size();
-  canvas.FillRect({0, 0, size.x, size.y}, kDim);
+  canvas.FillRect({0, 0, size.x, size.y}, kBehind);
   canvas.FillRect(panel, kPanel);
   canvas.OutlineRect(panel, kFrame, std::max(2.0f, size.x * 0.004f));
 }
