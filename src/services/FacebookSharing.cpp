@@ -7,16 +7,11 @@
 
 namespace eggfall {
 
-namespace {
-constexpr const char* kShareTitle = "X Game";
-constexpr const char* kShareDescription = "X Description";
-}  // namespace
-
 void FacebookManager::Share() {
-  const Settings* settings = services().settings;
   const Settings defaults;
-  ShareLink(settings ? settings->shareContentUrl : defaults.shareContentUrl, kShareTitle,
-            kShareDescription, settings ? settings->sharePictureUrl : defaults.sharePictureUrl);
+  const Settings& settings = services().settings ? *services().settings : defaults;
+  ShareLink(settings.shareContentUrl, settings.shareTitle, settings.shareDescription,
+            settings.sharePictureUrl);
 }
 
 void FacebookManager::ShareLink(const std::string& gameUrl, const std::string& gameName,
@@ -31,8 +26,14 @@ void FacebookManager::ShareLink(const std::string& gameUrl, const std::string& g
 }
 
 void FacebookManager::ShareLinkCallBack(const SocialDialogResult& result) {
-  if (!result.error)
-    FacebookLog("Link Shared", true, false, false);
+  if (result.error)
+    return;
+  // A dialog the player closed shared nothing, and the log says so.
+  if (result.cancelled) {
+    FacebookLog("Link Sharing Cancelled", true, false, false);
+    return;
+  }
+  FacebookLog("Link Shared", true, false, false);
 }
 
 void FacebookManager::ReqInvitableFriends(int _Limit) {

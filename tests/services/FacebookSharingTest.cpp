@@ -77,26 +77,50 @@ TEST_F(FacebookSharingTest, FriendsRequestSendsTheLimitAndLogsTheRawReply) {
   EXPECT_TRUE(world.log.Contains(LogLevel::Info, R"({"data":[{"id":"f1","name":"Bo"}]})"));
 }
 
-TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndOnlySuccessIsLogged) {
+TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndLogsWhatBecameOfIt) {
   world.settings.shareContentUrl = "https://eggfall.test/page";
   world.settings.sharePictureUrl = "https://eggfall.test/pic.jpg";
+  world.settings.shareTitle = "Eggfall Deluxe";
+  world.settings.shareDescription = "Catch them all";
+  auto scene = Make();
+  SignIn(*scene, {"public_profile"});
+  struct Case {
+    Dialog outcome;
+    const char* logged;  // null: nothing at all
+  };
+  const Case cases[] = {{Dialog::Send, "<facebook> Link Shared"},
+                        {Dialog::Cancel, "<facebook> Link Sharing Cancelled"},
+                        {Dialog::Error, nullptr}};
+  for (const Case& c : cases) {
+    sdk.shares.clear();
+    sdk.shareOutcome = c.outcome;
+    world.log.Clear();
+    fb().Share();
+    world.Run(*scene, 2);
+    ASSERT_EQ(sdk.shares.size(), 1u);
+    EXPECT_EQ(sdk.shares[0].contentUrl, "https://eggfall.test/page");
+    EXPECT_EQ(sdk.shares[0].title, "Eggfall Deluxe");
+    EXPECT_EQ(sdk.shares[0].description, "Catch them all");
+    EXPECT_EQ(sdk.shares[0].photoUrl, "https://eggfall.test/pic.jpg");
+    if (c.logged) {
+      ASSERT_EQ(world.log.entries().size(), 1u);
+      EXPECT_EQ(world.log.entries().front().text, c.logged);
+      EXPECT_EQ(world.log.entries().front().level, LogLevel::Info);
+    } else {
+      EXPECT_TRUE(world.log.entries().empty()) << world.log.entries().front().text;
+    }
+  }
+}
+
+TEST_F(FacebookSharingTest, ShareWithoutSettingsOfItsOwnNamesTheGame) {
   auto scene = Make();
   SignIn(*scene, {"public_profile"});
   fb().Share();
   world.Run(*scene, 2);
   ASSERT_EQ(sdk.shares.size(), 1u);
-  EXPECT_EQ(sdk.shares[0].contentUrl, "https://eggfall.test/page");
-  EXPECT_EQ(sdk.shares[0].title, "X Game");
-  EXPECT_EQ(sdk.shares[0].description, "X Description");
-  EXPECT_EQ(sdk.shares[0].photoUrl, "https://eggfall.test/pic.jpg");
-  EXPECT_EQ(world.log.Count("<facebook> Link Shared"), 1);
-
-  sdk.shareOutcome = Dialog::Error;
-  world.log.Clear();
-  fb().Share();
-  world.Run(*scene, 2);
-  EXPECT_EQ(sdk.shares.size(), 2u);
-  EXPECT_TRUE(world.log.entries().empty()) << world.log.entries().front().text;
+  EXPECT_EQ(sdk.shares[0].title, "Eggfall");
+  EXPECT_NE(sdk.shares[0].description.find("catch the falling eggs"), std::string::npos)
+      << sdk.shares[0].description;
 }
 
 TEST_F(FacebookSharingTest, AppRequestLogsTheRawReply) {

@@ -54,6 +54,8 @@ const std::map<std::string, std::string Settings::*>& Settings::Keys() {
       {"games_achievement_mother_of_eggs", &Settings::gamesAchievementMotherOfEggs},
       {"share_content_url", &Settings::shareContentUrl},
       {"share_picture_url", &Settings::sharePictureUrl},
+      {"share_title", &Settings::shareTitle},
+      {"share_description", &Settings::shareDescription},
       {"social_app_id", &Settings::socialAppId},
       {"assets_dir", &Settings::assetsDir},
   };
