@@ -12,8 +12,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/gameservices/DesktopGameServices.h"
-#include "platform/render/AssetRegistry.h"
-#include "platform/render/OverlayCanvas.h"
+#include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/SfmlOverlayCanvas.h"
 #include "platform/storage/FileSystem.h"
 #include "support/TestWorld.h"
 
@@ -49,8 +49,8 @@ struct GameServicesPictureTest : ::testing::Test {
     sf::RenderTexture target;
     EXPECT_TRUE(target.create(size.x, size.y));
     target.clear(kGameBehind);
-    OverlayCanvas canvas(target, assets, assets.Font(),
-                         {static_cast<float>(size.x), static_cast<float>(size.y)});
+    SfmlOverlayCanvas canvas(target, assets, assets.Font(),
+                             {static_cast<float>(size.x), static_cast<float>(size.y)});
     screen.Draw(canvas);
     target.display();
     const sf::Image picture = target.getTexture().copyToImage();
