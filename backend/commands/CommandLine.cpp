@@ -63,7 +63,9 @@ const std::vector<CommandDef>& Commands() {
         {"--verify-threads", Kind::Value,
          "threads replaying uploaded runs (default 2 on PostgreSQL; 1 on SQLite)"},
         {"--ticket-lifetime", Kind::Value,
-         "seconds a run ticket waits for its run's upload (default 7200)"}}},
+         "seconds a run ticket waits for its run's upload (default 7200)"},
+        {"--disk-reserve", Kind::Value,
+         "MB kept free beside a SQLite database for a full disk (default 64)"}}},
       {{"notifications", "add"},
        "Add a notification",
        {kDatabase,
@@ -179,9 +181,13 @@ serve options:
                          as unverified. Without it the board takes plain uploads as always.
   --verify-threads N     threads replaying uploaded runs (default 2; on SQLite exactly 1)
   --ticket-lifetime S    seconds a run ticket waits for its run's upload (default 7200)
+  --disk-reserve MB      room a SQLite database keeps beside it ("DATABASE-reserve") and
+                         gives back when the disk fills, so writes resume once space
+                         returns (default 64; 0 keeps none)
 
 The server prints "eggfall-server listening on http://HOST:PORT" when it is ready and
-stops on SIGINT or SIGTERM. It creates its files readable by its own user only.
+stops on SIGINT or SIGTERM. It creates its files readable by its own user only. A start
+on a disk that is full or cannot be read ends with exit status 74.
 
 Runs: "runs list" shows the latest uploaded runs, oldest first: id, upload time, status
 (queued, verified, failed, bot), user id, claimed score, verified score, frames, record

@@ -88,21 +88,38 @@ std::optional<std::string> DatabaseLocation(const Options& options, std::ostream
   return std::nullopt;
 }
 
-std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err) {
+std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err,
+                                         int* failureStatus, std::uint64_t diskReserveBytes) {
+  if (failureStatus != nullptr) {
+    *failureStatus = 1;
+  }
   auto database = DatabaseLocation(options, err);
   if (!database) {
     return nullptr;
   }
-  try {
-    return OpenStorage(*database, options.All("--read-database"));
-  } catch (const std::exception& error) {
-    // The connection strings may carry passwords; none reaches the terminal.
+  // The connection strings may carry passwords; none reaches the terminal.
+  auto redacted = [&](const std::exception& error) {
     std::string message = RedactPassword(error.what(), *database);
     for (const std::string& replica : options.All("--read-database"))
       message = RedactPassword(std::move(message), replica);
-    err << "eggfall-server: cannot open the database: " << message << "\n";
+    return message;
+  };
+  try {
+    return OpenStorage(*database, options.All("--read-database"), diskReserveBytes);
+  } catch (const StorageFull& error) {
+    err << "eggfall-server: the disk is full, cannot open the database: " << redacted(error)
+        << "\nFree some space on it, then start again.\n";
+  } catch (const StorageUnreadable& error) {
+    err << "eggfall-server: the database cannot be read: " << redacted(error)
+        << "\nCheck the disk and the file's permissions, then start again.\n";
+  } catch (const std::exception& error) {
+    err << "eggfall-server: cannot open the database: " << redacted(error) << "\n";
     return nullptr;
   }
+  if (failureStatus != nullptr) {
+    *failureStatus = kDiskFaultStatus;
+  }
+  return nullptr;
 }
 
 }  // namespace eggfall::backend

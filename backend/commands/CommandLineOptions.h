@@ -48,9 +48,19 @@ std::optional<std::size_t> LimitOption(const Options& options, std::size_t fallb
 // given or the file cannot be read.
 std::optional<std::string> DatabaseLocation(const Options& options, std::ostream& err);
 
+// The exit status of a start refused because the disk holding the database
+// is full or cannot be read: distinct, so a service manager can tell it from
+// a crash and not restart it in a loop.
+inline constexpr int kDiskFaultStatus = 74;
+
 // The storage named by the database location (and --read-database); nothing,
-// with the reason on `err`, if it is missing or cannot be opened.
-std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err);
+// with the reason on `err`, if it is missing or cannot be opened, and then
+// `*failureStatus` (when given) is kDiskFaultStatus for a full or unreadable
+// disk and 1 otherwise. `diskReserveBytes`: the room a SQLite database keeps
+// for a full disk; only the serving process keeps one (0: none).
+std::unique_ptr<Storage> OpenFromOptions(const Options& options, std::ostream& err,
+                                         int* failureStatus = nullptr,
+                                         std::uint64_t diskReserveBytes = 0);
 
 // Reads a secret from `path`, refusing a file that group or others may read
 // (as ssh does with keys); a trailing line break is not part of it.

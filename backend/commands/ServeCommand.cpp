@@ -190,14 +190,31 @@ sigset_t BlockStopSignals() {
   return signals;
 }
 
-bool LoadLeaderboard(Leaderboard& leaderboard, AccessLog& log, std::ostream& out,
-                     std::ostream& err) {
+// --disk-reserve, in MB: the room a SQLite database keeps for a full disk.
+std::optional<std::uint64_t> ReadDiskReserve(const Options& options, std::ostream& err) {
+  if (!options.Has("--disk-reserve")) {
+    return std::uint64_t{64} << 20;
+  }
+  auto megabytes = IntegerOption(options, "--disk-reserve", err);
+  if (!megabytes || *megabytes < 0 || *megabytes > 65536) {
+    err << "eggfall-server: --disk-reserve must be 0 to 65536 (MB)\n";
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(*megabytes) << 20;
+}
+
+// 0 once loaded, else the exit status (after a message).
+int LoadLeaderboard(Leaderboard& leaderboard, AccessLog& log, std::ostream& out,
+                    std::ostream& err) {
   auto loadStart = std::chrono::steady_clock::now();
   try {
     leaderboard.Load();
+  } catch (const StorageUnreadable& error) {
+    err << "eggfall-server: the database cannot be read: " << error.what() << "\n";
+    return kDiskFaultStatus;
   } catch (const std::exception& error) {
     err << "eggfall-server: cannot load the leaderboard: " << error.what() << "\n";
-    return false;
+    return 1;
   }
   double loadMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
@@ -208,7 +225,7 @@ bool LoadLeaderboard(Leaderboard& leaderboard, AccessLog& log, std::ostream& out
              {"index_bytes", leaderboard.IndexBytes()}});
   out << "eggfall-server: rank index of " << leaderboard.PlayerCount() << " players loaded in "
       << static_cast<long>(loadMs) << " ms, " << leaderboard.IndexBytes() << " bytes" << std::endl;
-  return true;
+  return 0;
 }
 
 // Serves until SIGINT or SIGTERM; SIGHUP reopens the access log meanwhile.
@@ -251,6 +268,10 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   if (!database || !FitToStore(StoreTraitsOf(*database), options, serverOptions, err)) {
     return 2;
   }
+  auto diskReserve = ReadDiskReserve(options, err);
+  if (!diskReserve) {
+    return 2;
+  }
   serverOptions.runChecker = MakeGameRunChecker();
   // Held until the storage is closed (declared before it, so it goes after).
   std::unique_ptr<StoreLock> storeLock;
@@ -266,13 +287,17 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   }
   sigset_t stopSignals = BlockStopSignals();
 
-  auto storage = OpenFromOptions(options, err);
+  int openFailure = 1;
+  auto storage = OpenFromOptions(options, err, &openFailure, *diskReserve);
   if (!storage) {
-    return 1;
+    return openFailure;
   }
+  storage->SetNotes([&log](const char* level, const char* event, const std::string& detail) {
+    log->Event(level, event, {{"detail", detail}});
+  });
   Leaderboard leaderboard(*storage);
-  if (!LoadLeaderboard(leaderboard, *log, out, err)) {
-    return 1;
+  if (int failure = LoadLeaderboard(leaderboard, *log, out, err)) {
+    return failure;
   }
   auto server = std::make_unique<GameServer>(leaderboard, *storage, *log, serverOptions);
   int boundPort = server->Bind();

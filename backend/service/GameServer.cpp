@@ -47,6 +47,13 @@ Json NotificationJson(const Notification& n) {
               {"isDeletable", n.deletable}};
 }
 
+// A write refused while the disk is full: worth trying again later.
+HttpAnswer StorageFullAnswer() {
+  HttpAnswer answer = ErrorAnswer(503, "storage full");
+  answer.headers.emplace_back("Retry-After", "10");
+  return answer;
+}
+
 bool IsWrite(Action action) {
   return action == Action::Login || action == Action::UpdateScore ||
          action == Action::NotificationSent || action == Action::NotificationClicked;
@@ -157,6 +164,8 @@ bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply
         }
         try {
           std::rethrow_exception(error);
+        } catch (const StorageFull&) {
+          reply(StorageFullAnswer());
         } catch (const StorageError& failure) {
           log_.Event("error", "storage_failure", {{"path", path}, {"what", failure.what()}});
           reply(ErrorAnswer(500, "storage failure"));
@@ -204,6 +213,7 @@ bool GameServer::Serve() {
 }
 
 void GameServer::Stop() {
+  stopping_ = true;
   http_->Stop();
 }
 
@@ -360,6 +370,28 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
   return refuse(400, "unknown action");
 }
 
+HttpAnswer GameServer::Health() const {
+  if (auto failure = storage_.WriteFailure()) {
+    return JsonAnswer(503, Json{{"status", "failing"}, {"writes", *failure}});
+  }
+  return JsonAnswer(200, Json{{"status", "ok"}});
+}
+
+HttpAnswer GameServer::Readiness() const {
+  std::string reason;
+  if (stopping_) {
+    reason = "stopping";
+  } else if (auto failure = storage_.WriteFailure()) {
+    reason = "writes failing: " + *failure;
+  }
+  if (!reason.empty()) {
+    HttpAnswer answer = JsonAnswer(503, Json{{"ready", false}, {"reason", reason}});
+    answer.headers.emplace_back("Retry-After", "5");
+    return answer;
+  }
+  return JsonAnswer(200, Json{{"ready", true}});
+}
+
 HttpAnswer GameServer::Avatar(const HttpRequest& request, const std::string& id) {
   std::string png = IdenticonPng(id);
   std::string tag = EntityTag(png);
@@ -382,7 +414,10 @@ HttpAnswer GameServer::Handle(const HttpRequest& request) {
     }
     const std::string& path = request.path;
     if (path == "/healthz") {
-      return JsonAnswer(200, Json{{"status", "ok"}});
+      return Health();
+    }
+    if (path == "/readyz") {
+      return Readiness();
     }
     const std::string avatars = "/avatars/";
     if (path.starts_with(avatars) && path.ends_with(".png") && path.size() > avatars.size() + 4) {
@@ -407,6 +442,9 @@ HttpAnswer GameServer::Handle(const HttpRequest& request) {
                                     {"is_silhouette", false}}}});
     }
     return ErrorAnswer(404, "unknown path");
+  } catch (const StorageFull&) {
+    // Told once by the storage when the disk filled, not once a request.
+    return StorageFullAnswer();
   } catch (const StorageError& error) {
     log_.Event("error", "storage_failure",
                {{"path", request.path.substr(0, 64)}, {"what", error.what()}});

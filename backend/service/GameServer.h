@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -52,7 +53,10 @@ struct ServerOptions {
 //   /<id>/picture      {"data": {"url": ".../avatars/<id>.png", ...}}, the
 //                      answer shape of the game's profile-picture lookup, so a
 //                      stand-in for the social network can point here.
-//   /healthz           {"status": "ok"} once the server serves
+//   /healthz           {"status": "ok"}, or 503 {"status": "failing", "writes":
+//                      "disk full"} while writes fail (for monitoring)
+//   /readyz            {"ready": true}, or 503 while writes fail or the server
+//                      stops (for a load balancer)
 //
 // With a run checker, the services script also hands out run tickets
 // (getRunTicket) and takes run records (uploadRun, the only POST), which are
@@ -76,6 +80,8 @@ class GameServer {
   HttpAnswer HandleScript(const HttpRequest& request);
   HttpAnswer HandleRun(const HttpRequest& request, RunRequestKind kind);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
+  HttpAnswer Health() const;
+  HttpAnswer Readiness() const;
   std::string ClientOf(const HttpRequest& request) const;
   bool IsQuick(const HttpRequest& request) const;
   bool HandleLater(const HttpRequest& request, const HttpServer::Reply& reply);
@@ -87,6 +93,7 @@ class GameServer {
   RateLimiter writes_;
   std::unique_ptr<RunProofs> proofs_;
   std::unique_ptr<HttpServer> http_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace eggfall::backend

@@ -27,7 +27,8 @@ bool IsPostgres(const std::string& location) {
 }  // namespace
 
 std::unique_ptr<Storage> OpenStorage(const std::string& location,
-                                     std::vector<std::string> readLocations) {
+                                     std::vector<std::string> readLocations,
+                                     std::uint64_t diskReserveBytes) {
   for (const std::string& read : readLocations) {
     if (!IsPostgres(read)) {
       throw std::invalid_argument("a read database must be a postgresql:// connection string");
@@ -37,7 +38,7 @@ std::unique_ptr<Storage> OpenStorage(const std::string& location,
     if (!readLocations.empty()) {
       throw std::invalid_argument("read databases need a PostgreSQL primary database");
     }
-    return std::make_unique<SqliteStorage>(SqlitePath(location));
+    return std::make_unique<SqliteStorage>(SqlitePath(location), diskReserveBytes);
   }
   if (IsPostgres(location)) {
     return std::make_unique<PostgresStorage>(location, std::move(readLocations));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@ namespace eggfall::backend {
 // engine, or a "postgresql://" (or "postgres://") connection URI. Throws
 // StorageError when it cannot be opened, std::invalid_argument when the form is
 // neither. `readLocations` are PostgreSQL read replicas for the leaderboard's
-// names; they need a PostgreSQL `location`.
+// names; they need a PostgreSQL `location`. `diskReserveBytes`: the room a
+// SQLite database keeps beside it for getting out of a full disk (the
+// serving process's; none by default).
 std::unique_ptr<Storage> OpenStorage(const std::string& location,
-                                     std::vector<std::string> readLocations = {});
+                                     std::vector<std::string> readLocations = {},
+                                     std::uint64_t diskReserveBytes = 0);
 
 // What a server must know of the engine behind `location` before it opens it.
 struct StoreTraits {

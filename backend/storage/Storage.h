@@ -22,6 +22,24 @@ class StorageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The disk holding the database is full: writes are refused at once until
+// space returns (reads go on). Worth a retry later, unlike other failures.
+class StorageFull : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+// The database cannot be read or opened (an I/O error, no permission, not a
+// database).
+class StorageUnreadable : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+// A note the storage makes about itself for the server's log: level
+// ("info", "warning", "error"), event name, detail.
+using StorageNote = std::function<void(const char*, const char*, const std::string&)>;
+
 // Where a player stands: the best score and when it was reached. `reachedSeq`
 // grows with every accepted score in the whole database, so among equal scores
 // the smaller one reached it first. `pid` is the storage's compact player key.
@@ -173,6 +191,13 @@ class Storage {
   // it reads is always the latest (one server per database, no replicas):
   // then what was read once stays true until this process changes it.
   virtual bool SeesEveryChange() const { return false; }
+
+  // Why writes are failing right now (a full disk), or nothing while they
+  // work as far as the storage knows.
+  virtual std::optional<std::string> WriteFailure() const { return std::nullopt; }
+  // Where the storage's notes about itself go (the server's log); none
+  // until set.
+  virtual void SetNotes(StorageNote /*note*/) {}
 };
 
 }  // namespace eggfall::backend

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "SqliteConnection.h"
@@ -47,7 +48,8 @@ SqliteCheckpointer::SqliteCheckpointer(const std::string& path, std::mutex& writ
       connection_(std::make_unique<SqliteStorage::Connection>(path)),
       walPath_(path + "-wal"),
       file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-      mark_(std::move(mark)) {
+      mark_(std::move(mark)),
+      roomFrames_(thresholds.restartFrames) {
   sqlite3_busy_handler(connection_->db_, &WaitBriefly, nullptr);
   thread_ = std::thread([this] { Loop(); });
 }
@@ -76,12 +78,35 @@ int SqliteCheckpointer::Committed(void* self, sqlite3*, const char*, int frames)
   {
     std::lock_guard lock(checkpointer.mutex_);
     checkpointer.frames_ = frames;
-    wake = checkpointer.Pending() >= checkpointer.thresholds_.checkpointFrames;
+    wake = checkpointer.Pending() >= checkpointer.thresholds_.checkpointFrames ||
+           checkpointer.PastRoom();
   }
   if (wake) {
     checkpointer.wake_.notify_one();
   }
   return SQLITE_OK;
+}
+
+void SqliteCheckpointer::SetWalBound(std::uint64_t bytes) {
+  // A frame is a page and its 24-byte header.
+  constexpr std::uint64_t kFrameBytes = 4096 + 24;
+  std::uint64_t frames = bytes / kFrameBytes;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    roomFrames_ = static_cast<int>(std::min<std::uint64_t>(frames, thresholds_.restartFrames));
+    wake = PastRoom();
+  }
+  if (wake) {
+    wake_.notify_one();
+  }
+}
+
+bool SqliteCheckpointer::PastRoom() const {
+  // A WAL that small is never worth a truncation, and a bound of nothing
+  // (writes are waiting) must not spin the thread.
+  return roomFrames_ < thresholds_.restartFrames && frames_ > thresholds_.restartRest &&
+         frames_ >= roomFrames_;
 }
 
 int SqliteCheckpointer::Pending() const {
@@ -92,7 +117,8 @@ int SqliteCheckpointer::Pending() const {
 void SqliteCheckpointer::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || Pending() >= thresholds_.checkpointFrames; });
+    wake_.wait(
+        lock, [&] { return stopping_ || Pending() >= thresholds_.checkpointFrames || PastRoom(); });
     if (stopping_) {
       return;
     }
@@ -106,7 +132,8 @@ void SqliteCheckpointer::Loop() {
     int seen = Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     lock.lock();
     covered_ = seen >= 0 ? seen : frames_;
-    if (frames_ < thresholds_.restartFrames) {
+    bool tight = PastRoom();
+    if (frames_ < thresholds_.restartFrames && !tight) {
       continue;
     }
     // Again, to copy what was committed during the last one, until what the
@@ -125,7 +152,8 @@ void SqliteCheckpointer::Loop() {
       // the writer simply sleeps until the restart is done.
       std::lock_guard write(writeMutex_);
       FlushWal();
-      Checkpoint(SQLITE_CHECKPOINT_RESTART);
+      // On a tight disk the WAL's space goes back to it too.
+      Checkpoint(tight ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART);
     }
     lock.lock();
     // The next commit reports the WAL's new length.

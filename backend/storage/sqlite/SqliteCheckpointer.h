@@ -65,6 +65,10 @@ class SqliteCheckpointer {
   // replaced): after each of its commits the thread hears the WAL's length.
   void Watch(sqlite3* writer);
 
+  // Bounds the WAL to `bytes` besides the thresholds (the room left on a
+  // tight disk): past it the WAL is copied back and truncated.
+  void SetWalBound(std::uint64_t bytes);
+
   // The mark taken before the last flush of the WAL: everything committed
   // up to it is on the disk, even commits that did not wait for a flush.
   std::int64_t FlushedMark() const { return flushedMark_.load(); }
@@ -74,6 +78,8 @@ class SqliteCheckpointer {
   void Loop();
   // Frames committed since the last checkpoint; under mutex_.
   int Pending() const;
+  // Whether the WAL is past its bound from the disk's room; under mutex_.
+  bool PastRoom() const;
   // Runs one checkpoint; returns the WAL's length it saw, -1 if it failed.
   int Checkpoint(int mode);
 
@@ -92,6 +98,7 @@ class SqliteCheckpointer {
   std::condition_variable wake_;
   int frames_ = 0;   // the WAL's length after the last commit
   int covered_ = 0;  // the WAL's length the last checkpoint saw
+  int roomFrames_;   // the WAL's bound from the disk's room
   bool stopping_ = false;
   std::thread thread_;
 };

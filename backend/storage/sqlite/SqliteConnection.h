@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +26,7 @@ class SqliteStorage::Connection {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       db_ = nullptr;
-      throw StorageError("cannot open SQLite database '" + path + "': " + message);
+      throw StorageUnreadable("cannot open SQLite database '" + path + "': " + message);
     }
     sqlite3_busy_timeout(db_, 10000);
     Execute("PRAGMA journal_mode=WAL");
@@ -51,9 +52,29 @@ class SqliteStorage::Connection {
   void Execute(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : "unknown error";
       sqlite3_free(error);
-      throw StorageError("SQLite: " + message);
+      Fail();
+    }
+  }
+
+  // The last call's failure as an exception; a full disk is told to
+  // `onFull` first and thrown as StorageFull.
+  [[noreturn]] void Fail() {
+    std::string message = std::string("SQLite: ") + sqlite3_errmsg(db_);
+    if (sqlite3_errcode(db_) == SQLITE_FULL) {
+      if (onFull) {
+        onFull();
+      }
+      throw StorageFull(message);
+    }
+    switch (sqlite3_errcode(db_)) {
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_NOTADB:
+      case SQLITE_CORRUPT:
+        throw StorageUnreadable(message);
+      default:
+        throw StorageError(message);
     }
   }
 
@@ -91,7 +112,7 @@ class SqliteStorage::Connection {
       if (rc == SQLITE_DONE) {
         return false;
       }
-      throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(connection_.db_));
+      connection_.Fail();
     }
     std::int64_t Integer(int column) { return sqlite3_column_int64(statement_, column); }
     bool IsNull(int column) { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
@@ -111,7 +132,7 @@ class SqliteStorage::Connection {
    private:
     void Check(int rc) {
       if (rc != SQLITE_OK) {
-        throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(connection_.db_));
+        connection_.Fail();
       }
     }
     Connection& connection_;
@@ -124,7 +145,7 @@ class SqliteStorage::Connection {
       sqlite3_stmt* statement = nullptr;
       if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
           SQLITE_OK) {
-        throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+        Fail();
       }
       found = statements_.emplace(sql, statement).first;
     }
@@ -134,6 +155,9 @@ class SqliteStorage::Connection {
   // Runs `work` inside one write transaction, rolled back if it throws.
   template <typename Work>
   auto Transaction(Work&& work) {
+    if (beforeWrite) {
+      beforeWrite();
+    }
     Execute("BEGIN IMMEDIATE");
     try {
       auto result = work();
@@ -146,6 +170,10 @@ class SqliteStorage::Connection {
   }
 
   sqlite3* db_ = nullptr;
+  // Told when a write finds the disk full.
+  std::function<void()> onFull;
+  // Called before each write transaction; throws to refuse it.
+  std::function<void()> beforeWrite;
 
  private:
   std::unordered_map<const char*, sqlite3_stmt*> statements_;

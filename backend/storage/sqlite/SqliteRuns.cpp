@@ -41,6 +41,13 @@ StoredRun ReadStoredRun(SqliteStorage::Connection::Statement& row) {
 
 std::string SqliteStorage::ProofSecret() {
   std::lock_guard lock(writeMutex_);
+  {
+    // Read outside a write transaction: a start on a full disk still has it.
+    auto find = writer_->Prepare("SELECT value FROM proof_secrets WHERE name = 'seed'");
+    if (find.Step()) {
+      return find.Blob(0);
+    }
+  }
   return writer_->Transaction([&] {
     auto find = writer_->Prepare("SELECT value FROM proof_secrets WHERE name = 'seed'");
     if (find.Step()) {

@@ -7,6 +7,7 @@
 
 #include "SqliteCheckpointer.h"
 #include "SqliteConnection.h"
+#include "SqliteDiskGuard.h"
 #include "SqlitePlayers.h"
 #include "SqliteScoreJournal.h"
 
@@ -23,10 +24,17 @@ constexpr const char* kSetAppliedUploads =
 }  // namespace
 
 PlayerChange SqliteStorage::UpdateScore(std::string_view id, std::int32_t score) {
+  guard_->CheckWritable();
   return batcher_->Submit({id, score});
 }
 
 bool SqliteStorage::UpdateScoreLater(std::string_view id, std::int32_t score, ScoreDone done) {
+  // Refused at once while the disk is full, not queued behind the others.
+  if (guard_->WriteFailure()) {
+    done(std::nullopt,
+         std::make_exception_ptr(StorageFull("the disk is full: writes wait for space")));
+    return true;
+  }
   batcher_->SubmitLater({id, score}, std::move(done));
   return true;
 }
@@ -53,6 +61,7 @@ std::vector<PlayerChange> SqliteStorage::ApplyStartedScores(std::span<const Scor
   // Every other write keeps waiting for its own flush.
   writer_->Execute("PRAGMA synchronous=NORMAL");
   try {
+    guard_->CheckWritable();
     writer_->Execute("BEGIN IMMEDIATE");
     try {
       std::vector<PlayerChange> applied = ApplyScores(uploads);

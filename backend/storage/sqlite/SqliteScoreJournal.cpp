@@ -145,6 +145,12 @@ void SqliteScoreJournal::Write(const Append& append) {
   forgotten_ = std::max(forgotten_, append.forget);
 }
 
+void SqliteScoreJournal::GuardWrites(std::function<void()> onFull,
+                                     std::function<void()> beforeWrite) {
+  connection_->onFull = std::move(onFull);
+  connection_->beforeWrite = std::move(beforeWrite);
+}
+
 void SqliteScoreJournal::Forget(std::int64_t position) {
   connection_->Transaction([&] {
     auto drop = connection_->Prepare(kForget);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -61,6 +62,11 @@ class SqliteScoreJournal {
   // Returns once the oldest started append not yet waited for is on the
   // disk; rethrows its failure (which fails that append alone).
   void Wait();
+
+  // A full disk met by the journal's writes is told to `onFull`; each of
+  // its write transactions first calls `beforeWrite`, which may refuse it.
+  // Before the first Start().
+  void GuardWrites(std::function<void()> onFull, std::function<void()> beforeWrite);
 
   // Forgets the entries at or below `position`, durably.
   void Forget(std::int64_t position);

@@ -7,6 +7,7 @@
 
 #include "SqliteCheckpointer.h"
 #include "SqliteConnection.h"
+#include "SqliteDiskGuard.h"
 #include "SqlitePlayers.h"
 #include "SqliteSchema.h"
 #include "SqliteScoreJournal.h"
@@ -19,7 +20,8 @@ constexpr const char* kRename =
 
 }  // namespace
 
-SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
+SqliteStorage::SqliteStorage(const std::string& path, std::uint64_t diskReserveBytes)
+    : path_(path), guard_(std::make_unique<SqliteDiskGuard>(path, diskReserveBytes)) {
   // Debian's SQLite has no lookaside allocator, so every small allocation
   // goes to malloc; with memory statistics on, each one also takes a mutex
   // shared by every connection in the process, which readers on many threads
@@ -27,6 +29,7 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
   // SQLite's first use in the process (later it is refused, harmlessly).
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  guard_->CheckRoomToOpen();
   writer_ = std::make_unique<Connection>(path_);
   // Uploads change rows all over the board, and a page the writer does not
   // keep itself it looks up in the WAL's index and reads again (from the WAL,
@@ -44,6 +47,16 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
       std::make_unique<SqliteCheckpointer>(path_, writeMutex_, SqliteCheckpointer::Thresholds{},
                                            [this] { return appliedUploads_.load(); });
   checkpointer_->Watch(writer_->db_);
+  writer_->onFull = [this] { guard_->Full(); };
+  writer_->beforeWrite = [this] { guard_->CheckWritable(); };
+  if (journal_) {
+    journal_->GuardWrites(writer_->onFull, writer_->beforeWrite);
+  }
+  guard_->Start({[this] { return EmptyWal(); },
+                 [this](std::uint64_t bytes) { checkpointer_->SetWalBound(bytes); },
+                 [this](const char* level, const char* event, const std::string& detail) {
+                   Note(level, event, detail);
+                 }});
   if (journal_) {
     batcher_ = std::make_unique<ScoreBatcher>(ScoreBatcher::Stages{
         [this](std::span<const ScoreUpload> uploads) { StartScores(uploads); },
@@ -58,9 +71,34 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
 SqliteStorage::~SqliteStorage() {
   // Queued uploads are committed before the connections close.
   batcher_.reset();
+  guard_.reset();
   sqlite3_wal_hook(writer_->db_, nullptr, nullptr);
   checkpointer_.reset();
   journal_.reset();
+}
+
+std::optional<std::string> SqliteStorage::WriteFailure() const {
+  return guard_->WriteFailure();
+}
+
+void SqliteStorage::SetNotes(StorageNote note) {
+  std::lock_guard lock(noteMutex_);
+  note_ = std::move(note);
+}
+
+void SqliteStorage::Note(const char* level, const char* event, const std::string& detail) {
+  std::lock_guard lock(noteMutex_);
+  if (note_) {
+    note_(level, event, detail);
+  }
+}
+
+bool SqliteStorage::EmptyWal() {
+  std::lock_guard write(writeMutex_);
+  int log = 0;
+  int copied = 0;
+  return sqlite3_wal_checkpoint_v2(writer_->db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log,
+                                   &copied) == SQLITE_OK;
 }
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire() {

@@ -17,6 +17,7 @@ struct sqlite3_stmt;
 namespace eggfall::backend {
 
 class SqliteCheckpointer;
+class SqliteDiskGuard;
 class SqliteScoreJournal;
 
 // The embedded engine: one SQLite file in WAL mode, so readers never wait for
@@ -36,7 +37,9 @@ class SqliteScoreJournal;
 class SqliteStorage : public Storage {
  public:
   // Opens or creates the database at `path` and brings its schema up to date.
-  explicit SqliteStorage(const std::string& path);
+  // `diskReserveBytes`: the room kept beside it for getting out of a full
+  // disk (SqliteDiskGuard); none for a process that does not serve it.
+  explicit SqliteStorage(const std::string& path, std::uint64_t diskReserveBytes = 0);
   ~SqliteStorage() override;
 
   PlayerChange Login(std::string_view id, std::string_view firstName,
@@ -53,6 +56,8 @@ class SqliteStorage : public Storage {
   std::vector<Report> Reports(std::optional<ReportKind> kind, std::size_t limit) override;
   // One server per file (an exclusive lock for the run).
   bool SeesEveryChange() const override { return true; }
+  std::optional<std::string> WriteFailure() const override;
+  void SetNotes(StorageNote note) override;
 
   std::string ProofSecret() override;
   void AddRunTicket(const RunTicketRow& ticket) override;
@@ -90,8 +95,14 @@ class SqliteStorage : public Storage {
   std::vector<PlayerChange> ApplyScores(std::span<const ScoreUpload> uploads);
   // Applies what the journal holds past the database's applied position.
   void ReplayJournal();
+  // Copies the WAL into the database and truncates it, the writer held.
+  bool EmptyWal();
+  void Note(const char* level, const char* event, const std::string& detail);
 
   std::string path_;
+  std::unique_ptr<SqliteDiskGuard> guard_;
+  std::mutex noteMutex_;
+  StorageNote note_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
   std::unique_ptr<SqliteCheckpointer> checkpointer_;
