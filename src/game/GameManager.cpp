@@ -51,8 +51,6 @@ void ShowNewCombo(int comboMeter) {
 
 }  // namespace
 
-thread_local GameManager* GameManager::Instance = nullptr;
-
 float GameManager::ScreenMatchFor(int widthPixels, int heightPixels) {
   if (widthPixels <= 0)
     return 1.0f;
@@ -62,11 +60,9 @@ float GameManager::ScreenMatchFor(int widthPixels, int heightPixels) {
 // ---- life cycle ----
 
 void GameManager::OnCreate() {
-  if (Instance == nullptr) {
-    Instance = this;
-  } else if (Instance != this) {
-    scene().Destroy(gameObject());
-  }
+  // A second copy destroys its object but still fits the layout and the
+  // frame rate below, as the first did.
+  ClaimInstance();
   // Tall phones fit the layout to their width, the rest to their height.
   if (canvasScaler && services().device) {
     Vector2 size = services().device->screenSize();
@@ -123,11 +119,9 @@ void GameManager::OnDisable() {
 }
 
 void GameManager::OnDestroyed() {
-  if (Instance == this) {
-    Instance = nullptr;
+  if (ReleaseInstance())
     if (RunRecorder* recorder = RunRecorder::Instance)
       recorder->OnSceneGone(scene());
-  }
 }
 
 // ---- the run ----

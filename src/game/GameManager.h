@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -22,11 +23,8 @@ class Spawner;
 ///
 /// Run state (`started` .. `comboCounter`) lives only in memory; the play
 /// field's contact rules write it too.
-class GameManager final : public ComponentBase<GameManager> {
+class GameManager final : public SingletonComponent<GameManager> {
  public:
-  /// The live instance, or null.
-  static thread_local GameManager* Instance;
-
   /// Scene setting: the one player record.
   GameData* gameData = nullptr;
   /// True while the run is live: objects fall and events are drawn only then.

@@ -15,14 +15,8 @@
 
 namespace eggfall {
 
-thread_local SaveManager* SaveManager::Instance = nullptr;
-
 void SaveManager::OnCreate() {
-  if (Instance == nullptr) {
-    Instance = this;
-  } else if (Instance != this) {
-    scene().Destroy(gameObject());
-  }
+  ClaimInstance();
 }
 
 void SaveManager::OnFirstFrame() {
@@ -62,8 +56,7 @@ void SaveManager::OnAppQuit() {
 }
 
 void SaveManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 std::string SaveManager::GameFolderPath() const {

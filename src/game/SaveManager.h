@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -25,11 +26,8 @@ class GameData;
 /// every value it had, and the next save first keeps a copy of that file
 /// beside it ("gamedata.txt.unreadable-<UTC time>", the three newest kept)
 /// so that nothing the player had is lost for good.
-class SaveManager final : public ComponentBase<SaveManager> {
+class SaveManager final : public SingletonComponent<SaveManager> {
  public:
-  /// The live instance, or null.
-  static thread_local SaveManager* Instance;
-
   /// Scene setting: saving and loading at the life-cycle moments happen only
   /// while on.
   bool isActive = false;

@@ -26,19 +26,12 @@ std::string Id(int id) {
 }
 }  // namespace
 
-thread_local NotificationManager* NotificationManager::Instance = nullptr;
-
 void NotificationManager::OnCreate() {
-  if (Instance == nullptr) {
-    Instance = this;
-  } else if (Instance != this) {
-    scene().Destroy(gameObject());
-  }
+  ClaimInstance();
 }
 
 void NotificationManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 GameData* NotificationManager::Record() const {

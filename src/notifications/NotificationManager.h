@@ -7,6 +7,7 @@
 #include "notifications/NotificationAndroid.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 #include "platform/notifications/LocalNotifications.h"
 
 namespace eggfall {
@@ -22,12 +23,9 @@ class GameData;
 /// The scheduled notifications are remembered in
 /// `GameData::notificationsANDROID` (saved with the record); that is how the
 /// next start knows what to cancel and what to leave alone.
-class NotificationManager final : public ComponentBase<NotificationManager> {
+class NotificationManager final : public SingletonComponent<NotificationManager> {
  public:
   using NotificationAndroid = eggfall::NotificationAndroid;
-
-  /// The live instance, or null.
-  static thread_local NotificationManager* Instance;
 
   /// The parsed answer of the last notification-list request.
   nlohmann::json androidNotificationsData;

@@ -15,8 +15,6 @@
 
 namespace eggfall {
 
-thread_local Spawner* Spawner::Instance = nullptr;
-
 namespace {
 bool RunIsLive() {
   return GameManager::Instance && GameManager::Instance->started;
@@ -24,16 +22,12 @@ bool RunIsLive() {
 }  // namespace
 
 void Spawner::OnCreate() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject());
+  if (!ClaimInstance())
     return;
-  }
-  Instance = this;
 }
 
 void Spawner::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void Spawner::OnFirstFrame() {

@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 #include "playfield/ObjectPool.h"
 #include "presentation/TextEffect.h"
 
@@ -27,10 +28,8 @@ class UiText;
 /// One live instance, `Instance`; a second spawner destroys its own object.
 /// The event flags are true while their event runs; while any of them is,
 /// the difficulty level does not change.
-class Spawner final : public ComponentBase<Spawner> {
+class Spawner final : public SingletonComponent<Spawner> {
  public:
-  static thread_local Spawner* Instance;
-
   // Spawn values. The difficulty table and the events write them; the run
   // reset of the game manager writes the speeds and the timer too.
   /// Seconds of game time between two spawn ticks.

@@ -8,14 +8,9 @@
 
 namespace eggfall {
 
-thread_local AudioManager* AudioManager::Instance = nullptr;
-
 void AudioManager::OnCreate() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject());
+  if (!ClaimInstance())
     return;
-  }
-  Instance = this;
   scene().KeepAcrossLoads(gameObject());
   for (Sound& s : sounds) {
     AudioSource& source = gameObject().AddComponent<AudioSource>();
@@ -29,8 +24,7 @@ void AudioManager::OnCreate() {
 }
 
 void AudioManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 Sound* AudioManager::Find(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/SingletonComponent.h"
 #include "presentation/Sound.h"
 
 namespace eggfall {
@@ -16,11 +17,8 @@ namespace eggfall {
 ///
 /// Every operation given a name that is not in the table writes the warning
 /// "Sound: <name> not found!" and does nothing else.
-class AudioManager final : public ComponentBase<AudioManager> {
+class AudioManager final : public SingletonComponent<AudioManager> {
  public:
-  /// The live instance, or null.
-  static thread_local AudioManager* Instance;
-
   /// Scene setting: the sound table; lookups take the first matching name.
   std::vector<Sound> sounds;
 

@@ -11,8 +11,6 @@
 
 namespace eggfall {
 
-thread_local UI_Manager* UI_Manager::Instance = nullptr;
-
 namespace {
 void SetActive(GameObject* screen, bool active) {
   if (screen)
@@ -21,16 +19,12 @@ void SetActive(GameObject* screen, bool active) {
 }  // namespace
 
 void UI_Manager::OnCreate() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject());
+  if (!ClaimInstance())
     return;
-  }
-  Instance = this;
 }
 
 void UI_Manager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void UI_Manager::OnFirstFrame() {

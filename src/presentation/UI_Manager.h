@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -16,11 +17,8 @@ class UiText;
 /// Only the changes the game's code makes have an operation here; closing
 /// the pause, lose and continue screens, opening the head-start screen and
 /// going back to the main screen belong to the screen controls.
-class UI_Manager final : public ComponentBase<UI_Manager> {
+class UI_Manager final : public SingletonComponent<UI_Manager> {
  public:
-  /// The live instance, or null.
-  static thread_local UI_Manager* Instance;
-
   GameObject* mainUI = nullptr;
   GameObject* leaderboard = nullptr;
   GameObject* headStartUI = nullptr;

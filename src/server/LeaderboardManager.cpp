@@ -18,8 +18,6 @@
 
 namespace eggfall {
 
-thread_local LeaderboardManager* LeaderboardManager::Instance = nullptr;
-
 namespace {
 void SetChildText(GameObject& row, const char* child, std::string text) {
   GameObject* label = row.FindChild(child);
@@ -29,7 +27,7 @@ void SetChildText(GameObject& row, const char* child, std::string text) {
 }  // namespace
 
 void LeaderboardManager::OnEnable() {
-  Instance = this;
+  TakeInstance();
   StartRoutine(FetchLeaderBoard());
   const std::string me = FacebookManager::Instance ? FacebookManager::Instance->myUserId : "";
   StartRoutine(GetPersonalScore(me));
@@ -40,8 +38,7 @@ void LeaderboardManager::OnDisable() {
 }
 
 void LeaderboardManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void LeaderboardManager::RemapReferences(const CloneMap& map) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -20,11 +21,8 @@ class UiText;
 /// Rows are copies of `lbUserPrefab` named "<template>(Clone)": the page rows
 /// under `LBScreen` in answer order, the own line under `UserScreen`. Each
 /// row then looks after its own picture and highlight (LeaderboardObject).
-class LeaderboardManager final : public ComponentBase<LeaderboardManager> {
+class LeaderboardManager final : public SingletonComponent<LeaderboardManager> {
  public:
-  /// The live instance, or null: set each time the panel becomes live.
-  static thread_local LeaderboardManager* Instance;
-
   /// Scene setting: container of the page rows.
   GameObject* LBScreen = nullptr;
   /// Scene setting: container of the player's own line.

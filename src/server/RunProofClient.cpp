@@ -13,8 +13,6 @@
 
 namespace eggfall {
 
-thread_local RunProofClient* RunProofClient::Instance = nullptr;
-
 namespace {
 constexpr const char* kUnverified = "; runs are played with a local seed and stay unverified";
 
@@ -31,12 +29,11 @@ std::string Reason(const WebRequest& request) {
 }  // namespace
 
 void RunProofClient::OnCreate() {
-  Instance = this;
+  TakeInstance();
 }
 
 void RunProofClient::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void RunProofClient::ServerLog(const std::string& msg) {

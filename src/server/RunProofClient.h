@@ -9,6 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -40,11 +41,8 @@ struct HeldRunTicket {
 ///
 /// Reads the server's address and shared key from the live ServerManager
 /// and the player from FacebookManager. Its routines run on this component.
-class RunProofClient final : public ComponentBase<RunProofClient> {
+class RunProofClient final : public SingletonComponent<RunProofClient> {
  public:
-  /// The live instance, or null (set at creation).
-  static thread_local RunProofClient* Instance;
-
   /// Answers of either request larger than this are refused unread.
   static constexpr std::size_t kMaxAnswerBytes = 16 * 1024;
   /// Handed-out tickets remembered for their upload (a run uses one at a

@@ -19,16 +19,13 @@
 
 namespace eggfall {
 
-thread_local ServerManager* ServerManager::Instance = nullptr;
-
 void ServerManager::OnCreate() {
   // A later copy takes over: the scene has one, and a reload makes a new one.
-  Instance = this;
+  TakeInstance();
 }
 
 void ServerManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void ServerManager::ServerLog(const std::string& msg) {

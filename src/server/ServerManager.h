@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -22,11 +23,8 @@ class GameObject;
 ///
 /// Its routines are started by their callers, on the callers' components:
 /// they end with the caller's object.
-class ServerManager final : public ComponentBase<ServerManager> {
+class ServerManager final : public SingletonComponent<ServerManager> {
  public:
-  /// The live instance, or null (set at creation).
-  static thread_local ServerManager* Instance;
-
   /// The parsed answer of the last completed login (null when it was not
   /// JSON); kept also when the transport failed.
   nlohmann::json logInData;

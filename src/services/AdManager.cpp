@@ -23,8 +23,6 @@ GameData* Record() {
 }
 }  // namespace
 
-thread_local AdManager* AdManager::Instance = nullptr;
-
 template <class F>
 auto AdManager::Guarded(F f) {
   // An ad may outlive this component (the SDK keeps a showing ad): its late
@@ -38,17 +36,12 @@ auto AdManager::Guarded(F f) {
 
 void AdManager::OnCreate() {
   alive_ = std::make_shared<int>(0);
-  if (Instance == nullptr) {
-    Instance = this;
-  } else if (Instance != this) {
-    scene().Destroy(gameObject());
-  }
+  ClaimInstance();
 }
 
 void AdManager::OnDestroyed() {
   alive_.reset();
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 AdsNetwork* AdManager::ads() const {

@@ -9,6 +9,7 @@
 #include "platform/ads/AdsNetwork.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -23,11 +24,8 @@ class UiButton;
 /// The SDK's event handlers do no game work themselves: each starts a
 /// routine on this component, whose waits count game time. Without an ads
 /// SDK (`Services::ads` null) nothing loads and the buttons stay off.
-class AdManager final : public ComponentBase<AdManager> {
+class AdManager final : public SingletonComponent<AdManager> {
  public:
-  /// The live instance, or null.
-  static thread_local AdManager* Instance;
-
   /// Scene settings: create and load each kind before the first frame (the
   /// banner is hidden at once).
   bool rewarded = false;

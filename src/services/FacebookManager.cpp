@@ -14,8 +14,6 @@
 
 namespace eggfall {
 
-thread_local FacebookManager* FacebookManager::Instance = nullptr;
-
 namespace {
 constexpr const char* kActivateEvent = "fb_mobile_activate_app";
 constexpr const char* kOwnRowName = "lbUserPrefab(Clone)";
@@ -57,7 +55,7 @@ void FacebookManager::ActivateApp() {
 }
 
 void FacebookManager::OnCreate() {
-  Instance = this;
+  TakeInstance();
   SocialNetwork* social = sdk();
   if (social && social->IsInitialized())
     ActivateApp();
@@ -87,8 +85,7 @@ void FacebookManager::OnFirstFrame() {
 }
 
 void FacebookManager::OnDestroyed() {
-  if (Instance == this)
-    Instance = nullptr;
+  ReleaseInstance();
 }
 
 void FacebookManager::OnFBSDKInit() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/LifeToken.h"
+#include "platform/core/SingletonComponent.h"
 #include "platform/social/SocialNetwork.h"
 
 namespace eggfall {
@@ -25,11 +26,8 @@ class UiButton;
 ///
 /// The SDK comes from `Services::social`; without one the player stays a
 /// guest and the guest server login still runs.
-class FacebookManager final : public ComponentBase<FacebookManager> {
+class FacebookManager final : public SingletonComponent<FacebookManager> {
  public:
-  /// The live instance (set at creation; a later copy takes over).
-  static thread_local FacebookManager* Instance;
-
   /// The SDK reported a successful initialisation.
   bool IsSDKReady = false;
   /// The record's `fbAutoLogin`, taken before the first frame: the sign-in

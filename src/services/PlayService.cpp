@@ -11,17 +11,11 @@
 
 namespace eggfall {
 
-thread_local PlayService* PlayService::Instance = nullptr;
 thread_local GameServicesClient* PlayService::client_ = nullptr;
 
 void PlayService::OnCreate() {
-  if (Instance == nullptr) {
-    Instance = this;
-    if (services().settings)
-      GPGSIds::Load(*services().settings, services().log);
-  } else if (Instance != this) {
-    scene().Destroy(gameObject());
-  }
+  if (ClaimInstance() && services().settings)
+    GPGSIds::Load(*services().settings, services().log);
 }
 
 void PlayService::OnFirstFrame() {
@@ -36,10 +30,8 @@ void PlayService::OnFirstFrame() {
 }
 
 void PlayService::OnDestroyed() {
-  if (Instance != this)
-    return;
-  Instance = nullptr;
-  client_ = nullptr;
+  if (ReleaseInstance())
+    client_ = nullptr;
 }
 
 void PlayService::SignIn() {

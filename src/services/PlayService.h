@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/SingletonComponent.h"
 
 namespace eggfall {
 
@@ -13,11 +14,8 @@ class GameServicesClient;
 /// frame and offers the sign-in; the static operations do nothing at all
 /// (no call, no log entry) while the player is not signed in, and nothing
 /// is queued for later.
-class PlayService final : public ComponentBase<PlayService> {
+class PlayService final : public SingletonComponent<PlayService> {
  public:
-  /// The live instance, or null. Only the instance itself sets it.
-  static thread_local PlayService* Instance;
-
   /// Asks game services to sign the local player in; the outcome is the
   /// SDK's to keep (`IsSignedIn`).
   void SignIn();

@@ -236,21 +236,5 @@ TEST_F(SaveManagerTest, NoPersistentDataFolderIsAnError) {
   EXPECT_EQ(Errors(), 2);
 }
 
-TEST_F(SaveManagerTest, SecondSaveManagerDestroysItsOwnObject) {
-  SaveManager* second = nullptr;
-  auto scene = world.MakeScene([&](Scene& s) {
-    save = &s.CreateObject("SaveManager").AddComponent<SaveManager>();
-    save->gameData = &record;
-    second = &s.CreateObject("SaveManager2").AddComponent<SaveManager>();
-    second->gameData = &record;
-  });
-  EXPECT_EQ(SaveManager::Instance, save);
-  world.Run(*scene, 1);
-  EXPECT_EQ(scene->Find("SaveManager2"), nullptr);
-  EXPECT_EQ(SaveManager::Instance, save);
-  scene.reset();
-  EXPECT_EQ(SaveManager::Instance, nullptr);
-}
-
 }  // namespace
 }  // namespace eggfall

@@ -394,16 +394,5 @@ TEST_F(NotificationManagerTest, AnAnswerThatIsNotJsonSchedulesNothingAfterTheCan
   EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
 }
 
-TEST_F(NotificationManagerTest, ASecondManagerDestroysItself) {
-  Start();
-  NotificationManager* first = NotificationManager::Instance;
-  ASSERT_NE(first, nullptr);
-  auto& copy = scene->CreateObject("Copy").AddComponent<NotificationManager>();
-  (void)copy;
-  world.Run(*scene, 2);
-  EXPECT_EQ(NotificationManager::Instance, first);
-  EXPECT_EQ(scene->Find("Copy"), nullptr);
-}
-
 }  // namespace
 }  // namespace eggfall

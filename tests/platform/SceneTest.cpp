@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/SingletonComponent.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -108,24 +109,16 @@ TEST(SceneTest, FindSkipsInactiveObjectsButFindChildDoesNot) {
 }
 
 // Counts how many scenes built it; survives reloads when kept.
-class Keeper final : public ComponentBase<Keeper> {
+class Keeper final : public SingletonComponent<Keeper> {
  public:
-  static inline Keeper* Instance = nullptr;
   int creations = 0;
 
  private:
   void OnCreate() override {
-    if (Instance == nullptr) {
-      Instance = this;
-    } else {
-      scene().Destroy(gameObject());
-    }
+    ClaimInstance();
     ++creations;
   }
-  void OnDestroyed() override {
-    if (Instance == this)
-      Instance = nullptr;
-  }
+  void OnDestroyed() override { ReleaseInstance(); }
 };
 
 TEST(SceneTest, ReloadRebuildsTheFirstSceneAndKeepsKeptObjects) {

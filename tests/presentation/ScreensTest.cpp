@@ -182,14 +182,6 @@ TEST_F(ScreensTest, TicketIndicatorIsRefreshedWhenItsScreenShowsAgain) {
   EXPECT_EQ(tickets.GetComponent<UiText>()->text, "1");
 }
 
-TEST_F(ScreensTest, SecondScreensManagerRemovesItselfAndKeepsTheFirst) {
-  GameObject& extra = scene->CreateObject("ExtraUI");
-  extra.AddComponent<UI_Manager>();
-  Run();
-  EXPECT_EQ(UI_Manager::Instance, ui);
-  EXPECT_EQ(scene->Find("ExtraUI"), nullptr);
-}
-
 TEST_F(ScreensTest, SoundSwitchPressedTwiceGivesBackTheFirstState) {
   GameObject& button = Control(ui->mainUI, "SoundButton");
   auto* image = button.GetComponent<UiImage>();

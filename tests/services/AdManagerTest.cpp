@@ -507,13 +507,5 @@ TEST_F(AdManagerTest, WithoutAnAdsSdkTheButtonsStayOffAndNothingBreaks) {
   EXPECT_FALSE(ads->interstitialLoaded());
 }
 
-TEST_F(AdManagerTest, ASecondAdManagerRemovesItself) {
-  GameObject& copy = scene->CreateObject("AdManager2");
-  copy.AddComponent<AdManager>();
-  Run(2);
-  EXPECT_EQ(AdManager::Instance, ads);
-  EXPECT_EQ(scene->Find("AdManager2"), nullptr);
-}
-
 }  // namespace
 }  // namespace eggfall

@@ -168,17 +168,6 @@ TEST_F(PlayServiceTest, FailedRefusedAndSlowSignInsLeaveThePlayerSignedOutMeanwh
   EXPECT_EQ(sdk.pendingAnswers(), 0);
 }
 
-TEST_F(PlayServiceTest, ASecondCopyRemovesItsOwnObject) {
-  Make();
-  PlayService* first = PlayService::Instance;
-  GameObject& copy = scene->CreateObject("PlayService2");
-  copy.AddComponent<PlayService>();
-  Frames(1);
-  EXPECT_EQ(PlayService::Instance, first);
-  EXPECT_EQ(scene->Find("PlayService2"), nullptr);
-  EXPECT_EQ(sdk.Count("Activate"), 1);
-}
-
 TEST_F(PlayServiceTest, QuittingReportsTheHighScore) {
   Make();
   SignIn();
