@@ -2,6 +2,9 @@
 // records it and played by a scripted finger that is not the bot's, against
 // the real eggfall-server binary with proof required. The genuinely played
 // run reaches the board with the mark; a forged plain score upload does not.
+// The run's seed comes from the server's ticket, so it differs every time:
+// the finger looks at the field, as a person does, and so catches eggs
+// whatever the seed.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -15,6 +18,10 @@
 #include "backend/ServerProcess.h"
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "playfield/Obstacle.h"
+#include "playfield/Spawner.h"
 #include "server/LeaderboardManager.h"
 #include "server/LeaderboardObject.h"
 #include "server/LeaderboardUI.h"
@@ -44,6 +51,33 @@ std::string Get(int port, const std::string& pathAndQuery) {
 
 nlohmann::json Board(int port) {
   return ParseAnswer(Get(port, GetAllScoresRequest(kKey, 0, 50))).value_or(nlohmann::json());
+}
+
+// Where a finger goes to catch the lowest egg still above the catcher (the
+// mirror image under Drunky, which mirrors the steering); none while there
+// is nothing to catch. It is held higher up the screen than the bot's, and
+// stays down between eggs: a finger of its own, which the server does not
+// take for the bot.
+std::optional<Vector2> FingerForLowestEgg(Scene& scene, Vector2 screen) {
+  const Camera* camera = Camera::Main(scene);
+  const GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
+  if (!camera || !catcher || !catcher->activeInHierarchy())
+    return std::nullopt;
+  const Vector3 at = catcher->transform().position();
+  std::vector<GameObject*> falling;
+  scene.FindObjectsWithTag("Obstacle", falling);
+  std::optional<Vector3> lowest;
+  for (const GameObject* o : falling) {
+    const Obstacle* egg = o->GetComponent<Obstacle>();
+    const Vector3 p = o->transform().position();
+    if (o->activeInHierarchy() && egg && egg->obstacleType != ObstacleType::TRAP &&
+        egg->speed > 0 && p.y > at.y - 0.3f && (!lowest || p.y < lowest->y))
+      lowest = p;
+  }
+  if (!lowest)
+    return std::nullopt;
+  const float x = Spawner::Instance->drunky ? -lowest->x : lowest->x;
+  return Vector2{camera->WorldToScreenPoint({x, at.y, 0}).x, screen.y * 0.2f};
 }
 
 std::optional<nlohmann::json> RowOf(const nlohmann::json& board, const std::string& id) {
@@ -78,20 +112,26 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   Get(port, UpdateScoreRequest(kKey, "forger", 2147483647));
   Get(port, UpdateScoreRequest(kKey, me, 999999));
 
-  // One run, no continues: the finger sweeps the field, held down, in a
-  // rhythm of its own (the bot chases eggs; this does not look at them).
+  // One run, no continues, played until it has a few points to prove (or
+  // ends by itself): the finger chases the lowest egg.
   game.data.continueTicket = 0;
   GameManager& manager = *GameManager::Instance;
   manager.StartGame();
-  const int start = game.frame;
   auto finger = [&] {
-    const Vector2 screen = game.world.device.screenSize();
-    const float t = static_cast<float>(game.frame - start) / 60.0f;
-    game.world.pointer.Press(
-        {screen.x * (0.5f + 0.38f * std::sin(t * 1.7f) * std::cos(t * 0.31f)), screen.y * 0.2f});
+    const std::optional<Vector2> to =
+        FingerForLowestEgg(*game.scene, game.world.device.screenSize());
+    if (!to)
+      return;
+    if (game.world.pointer.held())
+      game.world.pointer.MoveTo(*to);
+    else
+      game.world.pointer.Press(*to);
   };
+  constexpr int kPointsToProve = 10;
   const int before = game.recorder.runsRecorded();
-  for (int i = 0; i < 60 * 90 && game.recorder.runsRecorded() == before; ++i) {
+  for (int i = 0;
+       i < 60 * 90 && game.recorder.runsRecorded() == before && manager.score < kPointsToProve;
+       ++i) {
     // These frames go faster than real time; the server refuses a run longer
     // than its ticket's age (give or take its slack), so play never runs
     // more than 15 s ahead of the clock.
@@ -100,7 +140,7 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
     game.Frame(finger);
   }
   if (game.recorder.runsRecorded() == before)
-    manager.StopGameWithoutLose();  // still alive after 90 s: left for the menu
+    manager.StopGameWithoutLose();  // left for the menu with its points
   game.world.pointer.Release();
   ASSERT_TRUE(game.RunUntil([&] { return game.recorder.runsRecorded() > before; }));
   const RunRecorder::Finished& run = *game.recorder.lastRun();
@@ -125,7 +165,7 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(row) << board.dump();
-  EXPECT_EQ(ReadText(*row, "verified"), "true") << board.dump();
+  EXPECT_EQ(ReadText(*row, "verified"), "true") << board.dump() << server.Output();
   EXPECT_EQ(ReadText(*row, "score"), std::to_string(run.record.claimedScore)) << board.dump();
   for (const nlohmann::json& other : ReadList(board, "result")) {
     EXPECT_NE(ReadText(other, "score"), "2147483647") << board.dump();
