@@ -1,31 +1,49 @@
 #!/bin/sh
-# A player's first install, on a Debian root made for it with debootstrap:
-#   1. a clean clone of this commit runs scripts/play.sh as root (a fresh
-#      root has no sudo): the window start, with no display there, must end
-#      with "no display; use --headless" and exit 2; a headless autoplay run
-#      against the local game server must play and exit 0. It may install no
-#      server or test package, start or enable no unit, add no start link
-#      and leave no process running.
-#   2. the Debian package CPack makes there is installed on a second fresh
-#      root with apt (its Depends come from the mirror) and played by a plain
-#      user from the installed files alone, offline and against the installed
-#      game server, with the same no-display check and service checks.
+# Fresh Debian roots made for it with debootstrap, each booted with its own
+# systemd (systemd-nspawn):
+#   play     a player's first install: a clean clone of this commit runs
+#            scripts/play.sh as root (a fresh root has no sudo): the window
+#            start, with no display there, must end with "no display; use
+#            --headless" and exit 2; a headless autoplay run against the
+#            local game server must play and exit 0. It may install no server
+#            or test package, start or enable no unit, add no start link and
+#            leave no process running.
+#   package  the Debian packages CPack makes there (eggfall, eggfall-server)
+#            are installed on a second fresh root with apt (their Depends
+#            come from the mirror) and played by a plain user from the
+#            installed files alone, offline and against the installed game
+#            server, with the same no-display check and service checks.
+#   test     the README's test command on a third fresh root with nothing
+#            but git installed beforehand: a clone made there with git runs
+#            ./scripts/test.sh as root. Its installs (scripts/setup.sh
+#            --test) use the network; the builds and tests then run in a
+#            network namespace of their own. Afterwards no system service
+#            may be enabled or running, and once the root is booted again
+#            (with a network of its own) nothing may listen on any port.
+# Every server these checks start runs in a network namespace of its own or
+# on a free port, so nothing on this machine's ports plays a part.
 # Needs root, debootstrap, systemd-nspawn and the network; not part of the
 # test suite.
 # Usage: sudo packaging/check-fresh-root.sh [WORKDIR]
-#   WORKDIR          roots, logs and the package (default /tmp/eggfall-fresh-root);
+#   WORKDIR          roots, logs and the packages (default /tmp/eggfall-fresh-root);
 #                    the debootstrapped base is kept there and reused
+#   EGGFALL_CHECKS   which checks to run (default "play package test"; package
+#                    needs play, which builds the packages)
 #   EGGFALL_MIRROR   Debian mirror (default http://deb.debian.org/debian)
 #   EGGFALL_SUITE    Debian release (default: this machine's)
-#   EGGFALL_JOBS     build jobs inside the root (default: nproc)
+#   EGGFALL_JOBS     build and test jobs inside a root (default: nproc)
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/eggfall-fresh-root}
 mirror=${EGGFALL_MIRROR:-http://deb.debian.org/debian}
 suite=${EGGFALL_SUITE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")}
 jobs=${EGGFALL_JOBS:-$(nproc)}
+checks=${EGGFALL_CHECKS:-play package test}
 fail() { echo "fresh root check: FAIL: $*" >&2; exit 1; }
-say() { echo "fresh root check: $*"; }
+say() { echo "fresh root check: $(date +%H:%M:%S) $*"; }
+checking() { case " $checks " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
+checking package && ! checking play && fail "the package check needs the play check (it builds the packages)"
+started=$(date +%s)
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, systemd-nspawn)"
 for tool in debootstrap systemd-nspawn nsenter unshare; do
@@ -73,9 +91,11 @@ halt_root() {
 }
 trap halt_root EXIT
 trap 'exit 1' INT TERM
-boot_root() { # ROOT
-  systemd-nspawn -q --register=no --keep-unit -D "$1" -b --console=passive \
-    >"$logs/$(basename "$1").boot.log" 2>&1 &
+boot_root() { # ROOT [NSPAWN-OPTION...]
+  r=$1
+  shift
+  systemd-nspawn -q --register=no --keep-unit -D "$r" -b --console=passive "$@" \
+    >>"$logs/$(basename "$r").boot.log" 2>&1 &
   nspawn=$!
   leader=""
   i=0
@@ -86,13 +106,13 @@ boot_root() { # ROOT
         [ "$(cat "$p/comm" 2>/dev/null)" = systemd ]; then leader=${p#/proc/}; fi
     done
     i=$((i + 1))
-    [ $i -le 100 ] || fail "$1 did not boot (see $logs/$(basename "$1").boot.log)"
+    [ $i -le 100 ] || fail "$r did not boot (see $logs/$(basename "$r").boot.log)"
     [ -n "$leader" ] || sleep 0.1
   done
   state=$(timeout 120 nsenter -t "$leader" -a systemctl is-system-running --wait 2>&1) || true
   case "$state" in
     running | degraded) ;;
-    *) fail "$1 did not come up: $state" ;;
+    *) fail "$r did not come up: $state" ;;
   esac
 }
 in_root() { # CMD...
@@ -101,6 +121,12 @@ in_root() { # CMD...
 }
 offline_root() { # CMD...
   in_root unshare --net sh -c 'ip link set lo up && exec "$@"' sh "$@"
+}
+
+# A TCP port nothing on this machine listens on (a root booted with the
+# machine's network shares its ports).
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 fresh_root() { # NAME -> path of a new copy of the base
@@ -122,16 +148,19 @@ snapshot() { # ROOT OUT
   [ -e "$1/usr/sbin/policy-rc.d" ] && echo policy-rc.d >"$2.policy" || : >"$2.policy"
 }
 
-# Compares two snapshots; fails on a server or test package, a unit that
-# became active or enabled, a start link, a process left running or a policy
-# file left behind, except what matches ALLOWED. Prints the added packages.
-no_new_services() { # WHAT BEFORE AFTER ALLOWED
+# Compares two snapshots; fails on a server or test package (unless SERVERS
+# is "servers-allowed"), a unit that became active or enabled, a start link,
+# a process left running or a policy file left behind, except what matches
+# ALLOWED. Prints the added packages.
+no_new_services() { # WHAT BEFORE AFTER ALLOWED SERVERS
   what=$1
   allowed=${4:-^$}
   comm -13 "$2.packages" "$3.packages" >"$3.added"
   say "$what: $(wc -l <"$2.packages") packages before, $(wc -l <"$3.packages") after, $(wc -l <"$3.added") added (list in $3.added)"
-  bad=$(grep -E '^(postgresql|nginx|apache2|lighttpd|redis|memcached|mariadb|mysql|wrk|googletest|libgtest|libgmock|libbenchmark|xvfb|xserver|dbus$|dbus-daemon|dbus-system)' "$3.added" | grep -Ev "$allowed" || true)
-  [ -z "$bad" ] || fail "$what installed server or test packages: $(echo $bad)"
+  if [ "${5:-}" != servers-allowed ]; then
+    bad=$(grep -E '^(postgresql|nginx|apache2|lighttpd|redis|memcached|mariadb|mysql|wrk|googletest|libgtest|libgmock|libbenchmark|xvfb|xserver|dbus$|dbus-daemon|dbus-system)' "$3.added" | grep -Ev "$allowed" || true)
+    [ -z "$bad" ] || fail "$what installed server or test packages: $(echo $bad)"
+  fi
   for kind in active enabled startlinks processes; do
     new=$(comm -13 "$2.$kind" "$3.$kind" | grep -Ev "$allowed" || true)
     [ -z "$new" ] || fail "$what: new $kind: $(echo $new)"
@@ -141,77 +170,104 @@ no_new_services() { # WHAT BEFORE AFTER ALLOWED
   [ -z "$also" ] || say "$what: allowed: $(echo $also)"
 }
 
-# 1. play.sh on a fresh root.
-say "root 1: scripts/play.sh from a clean clone of $commit"
-root1=$(fresh_root root1)
+# A clean clone of the commit under test.
 rm -rf "$work/clone"
 git clone -q "$src" "$work/clone"
 git -C "$work/clone" checkout -q --detach "$commit"
-cp -a "$work/clone" "$root1/root/eggfall"
-chroot "$root1" useradd -m player
-cp -a "$work/clone/scripts" "$root1/home/player/scripts"
-boot_root "$root1"
-snapshot "$root1" "$logs/root1.before"
 
-# Without root and without sudo, setup.sh says why it cannot install.
-if in_root runuser -u player -- sh /home/player/scripts/setup.sh --build >"$logs/root1.nosudo.log" 2>&1; then
-  fail "setup.sh installed without root or sudo"
+if checking play; then
+  # 1. play.sh on a fresh root.
+  say "root 1: scripts/play.sh from a clean clone of $commit"
+  root1=$(fresh_root root1)
+  cp -a "$work/clone" "$root1/root/eggfall"
+  chroot "$root1" useradd -m player
+  cp -a "$work/clone/scripts" "$root1/home/player/scripts"
+  boot_root "$root1"
+  snapshot "$root1" "$logs/root1.before"
+
+  # Without root and without sudo, setup.sh says why it cannot install.
+  if in_root runuser -u player -- sh /home/player/scripts/setup.sh --build >"$logs/root1.nosudo.log" 2>&1; then
+    fail "setup.sh installed without root or sudo"
+  fi
+  grep -q "needs root" "$logs/root1.nosudo.log" || { cat "$logs/root1.nosudo.log"; fail "setup.sh without sudo gave no clear message"; }
+
+  # The first run installs and builds, so it has the machine's network; its
+  # local game server takes a port nothing else here listens on.
+  status=0
+  in_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 EGGFALL_PORT=$1 ./scripts/play.sh' "$jobs" "$(free_port)" \
+    >"$logs/root1.play-window.log" 2>&1 || status=$?
+  tail -2 "$logs/root1.play-window.log"
+  [ $status -eq 2 ] || fail "play.sh without a display exited $status, not 2 (see $logs/root1.play-window.log)"
+  grep -q "no display; use --headless" "$logs/root1.play-window.log" || fail "no 'no display' message from play.sh"
+  snapshot "$root1" "$logs/root1.after"
+  no_new_services "play.sh" "$logs/root1.before" "$logs/root1.after"
+
+  offline_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000' "$jobs" \
+    >"$logs/root1.play-headless.log" 2>&1 || { tail -20 "$logs/root1.play-headless.log"; fail "play.sh --headless --autoplay failed"; }
+  grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root1.play-headless.log" || fail "the bot never played under play.sh"
+  grep -q '"action":"updateScore".*"status":200' "$root1/root/.local/share/eggfall/server/server.log" ||
+    fail "the game's score never reached play.sh's game server"
+  snapshot "$root1" "$logs/root1.end"
+  no_new_services "play.sh --headless" "$logs/root1.before" "$logs/root1.end"
+  say "root 1: play.sh plays headless against its local server and stops it"
+
+  # The Debian packages, built in root 1 for root 2.
+  in_root sh -c 'cd /root/eggfall/build && cmake --build . -j"$0" && cpack -G DEB' "$jobs" \
+    >"$logs/root1.cpack.log" 2>&1 || { tail -20 "$logs/root1.cpack.log"; fail "cpack -G DEB failed in root 1"; }
+  halt_root
+  rm -f "$work"/*.deb
+  cp "$root1"/root/eggfall/build/eggfall_*.deb "$root1"/root/eggfall/build/eggfall-server_*.deb "$work/" ||
+    fail "cpack made no eggfall and eggfall-server packages"
 fi
-grep -q "needs root" "$logs/root1.nosudo.log" || { cat "$logs/root1.nosudo.log"; fail "setup.sh without sudo gave no clear message"; }
 
-status=0
-in_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh' "$jobs" >"$logs/root1.play-window.log" 2>&1 || status=$?
-tail -2 "$logs/root1.play-window.log"
-[ $status -eq 2 ] || fail "play.sh without a display exited $status, not 2 (see $logs/root1.play-window.log)"
-grep -q "no display; use --headless" "$logs/root1.play-window.log" || fail "no 'no display' message from play.sh"
-snapshot "$root1" "$logs/root1.after"
-no_new_services "play.sh" "$logs/root1.before" "$logs/root1.after"
+if checking package; then
+  # 2. The packages, installed and played on root 2.
+  game_deb=$(ls "$work"/eggfall_*.deb)
+  server_deb=$(ls "$work"/eggfall-server_*.deb)
+  for deb in "$game_deb" "$server_deb"; do
+    say "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends); Recommends: $(dpkg-deb -f "$deb" Recommends)"
+  done
+  if dpkg-deb -f "$server_deb" Depends | grep -Eiq 'sfml|libx11|libgl|libglx|libopenal|mesa'; then
+    fail "the server package depends on the desktop: $(dpkg-deb -f "$server_deb" Depends)"
+  fi
 
-offline_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/play.sh --headless --autoplay --seed 7 --frames 3000' "$jobs" \
-  >"$logs/root1.play-headless.log" 2>&1 || { tail -20 "$logs/root1.play-headless.log"; fail "play.sh --headless --autoplay failed"; }
-grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root1.play-headless.log" || fail "the bot never played under play.sh"
-grep -q '"action":"updateScore".*"status":200' "$root1/root/.local/share/eggfall/server/server.log" ||
-  fail "the game's score never reached play.sh's game server"
-snapshot "$root1" "$logs/root1.end"
-no_new_services "play.sh --headless" "$logs/root1.before" "$logs/root1.end"
-say "root 1: play.sh plays headless against its local server and stops it"
+  root2=$(fresh_root root2)
+  # (not /tmp: the booted root mounts its own tmpfs there)
+  cp "$game_deb" "$server_deb" "$root2/var/tmp/"
+  chmod 644 "$root2"/var/tmp/*.deb
+  chroot "$root2" useradd -m player
+  boot_root "$root2"
+  snapshot "$root2" "$logs/root2.before"
+  in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$0" "$1"' \
+    "/var/tmp/$(basename "$game_deb")" "/var/tmp/$(basename "$server_deb")" >"$logs/root2.apt.log" 2>&1 ||
+    { tail -20 "$logs/root2.apt.log"; fail "apt install of the packages failed"; }
+  snapshot "$root2" "$logs/root2.after"
+  # The packages start nothing themselves (the server's unit is a template
+  # the administrator enables per port). With the game's Recommends,
+  # Debian's audio library (libopenal1, libpulse0, libdbus-1-3) brings the
+  # system message bus, which every desktop runs already.
+  dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
+  no_new_services "apt install of both packages" "$logs/root2.before" "$logs/root2.after" "$dbus"
+  for f in /usr/games/eggfall /usr/bin/eggfall-server /lib/systemd/system/eggfall-server@.service \
+    /usr/lib/systemd/user/eggfall-notifications.timer /usr/share/man/man6/eggfall.6.gz \
+    /usr/share/man/man1/eggfall-server.1.gz /usr/share/doc/eggfall/copyright \
+    /usr/share/doc/eggfall-server/copyright; do
+    [ -e "$root2$f" ] || fail "the packages did not install $f"
+  done
 
-# 2. The Debian package, built in root 1, installed and played on root 2.
-in_root sh -c 'cd /root/eggfall/build && cmake --build . -j"$0" && cpack -G DEB' "$jobs" \
-  >"$logs/root1.cpack.log" 2>&1 || { tail -20 "$logs/root1.cpack.log"; fail "cpack -G DEB failed in root 1"; }
-halt_root
-deb=$(ls "$root1"/root/eggfall/build/eggfall_*.deb)
-cp "$deb" "$work/"
-deb=$work/$(basename "$deb")
-say "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends); Recommends: $(dpkg-deb -f "$deb" Recommends)"
+  offline_root runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
+    >"$logs/root2.headless.log" 2>&1 || { tail -20 "$logs/root2.headless.log"; fail "the installed game does not play headless"; }
+  grep -q "Assets from /usr/share/eggfall" "$logs/root2.headless.log" || fail "the installed game did not take its assets from /usr/share/eggfall"
+  grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root2.headless.log" || fail "the bot never played in the installed game"
+  if grep -q "Asset missing" "$logs/root2.headless.log"; then fail "the installed game misses an asset"; fi
+  status=0
+  offline_root runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
+  [ $status -eq 2 ] || { cat "$logs/root2.window.log"; fail "the installed game without a display exited $status, not 2"; }
+  grep -q "no display; use --headless" "$logs/root2.window.log" || fail "no 'no display' message from the installed game"
 
-root2=$(fresh_root root2)
-# (not /tmp: the booted root mounts its own tmpfs there)
-cp "$deb" "$root2/var/tmp/"
-chmod 644 "$root2/var/tmp/$(basename "$deb")"
-chroot "$root2" useradd -m player
-boot_root "$root2"
-snapshot "$root2" "$logs/root2.before"
-in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$0"' \
-  "/var/tmp/$(basename "$deb")" >"$logs/root2.apt.log" 2>&1 || { tail -20 "$logs/root2.apt.log"; fail "apt install of the package failed"; }
-snapshot "$root2" "$logs/root2.after"
-# The package starts nothing itself. With its Recommends, Debian's audio
-# library (libopenal1, libpulse0, libdbus-1-3) brings the system message
-# bus, which every desktop runs already.
-dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
-no_new_services "apt install ./$(basename "$deb")" "$logs/root2.before" "$logs/root2.after" "$dbus"
-
-offline_root runuser -u player -- env HOME=/home/player eggfall --headless --autoplay --seed 7 --frames 600 \
-  >"$logs/root2.headless.log" 2>&1 || { tail -20 "$logs/root2.headless.log"; fail "the installed game does not play headless"; }
-grep -q "Assets from /usr/share/eggfall" "$logs/root2.headless.log" || fail "the installed game did not take its assets from /usr/share/eggfall"
-grep -Eq "Autoplay => [1-9][0-9]* runs" "$logs/root2.headless.log" || fail "the bot never played in the installed game"
-status=0
-offline_root runuser -u player -- env HOME=/home/player eggfall >"$logs/root2.window.log" 2>&1 || status=$?
-[ $status -eq 2 ] || { cat "$logs/root2.window.log"; fail "the installed game without a display exited $status, not 2"; }
-grep -q "no display; use --headless" "$logs/root2.window.log" || fail "no 'no display' message from the installed game"
-
-# The installed game server on SQLite, and the game playing against it.
-cat >"$root2/home/player/serve-and-play.sh" <<'EOF'
+  # The installed game server on SQLite, and the game playing against it
+  # (in a network namespace of its own, so any port will do).
+  cat >"$root2/home/player/serve-and-play.sh" <<'EOF'
 set -eu
 cd /home/player
 (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' >server.key)
@@ -232,12 +288,53 @@ wait $server || true
 cat server.log
 exit $status
 EOF
-offline_root runuser -u player -- env HOME=/home/player sh /home/player/serve-and-play.sh \
-  >"$logs/root2.server.log" 2>&1 || { tail -20 "$logs/root2.server.log"; fail "the installed server and game do not play together"; }
-grep -q '"action":"login".*"status":200' "$logs/root2.server.log" || fail "the installed game never logged in to the installed server"
-grep -q '"action":"updateScore".*"status":200' "$logs/root2.server.log" || fail "the installed game's score never reached the installed server"
-snapshot "$root2" "$logs/root2.end"
-no_new_services "the installed game's runs" "$logs/root2.after" "$logs/root2.end"
-halt_root
-say "root 2: the package installs with its Depends; as a user the game plays headless alone and against the installed server, and says 'no display; use --headless' (exit 2) without a display"
-say "PASS"
+  offline_root runuser -u player -- env HOME=/home/player sh /home/player/serve-and-play.sh \
+    >"$logs/root2.server.log" 2>&1 || { tail -20 "$logs/root2.server.log"; fail "the installed server and game do not play together"; }
+  grep -q '"action":"login".*"status":200' "$logs/root2.server.log" || fail "the installed game never logged in to the installed server"
+  grep -q '"action":"updateScore".*"status":200' "$logs/root2.server.log" || fail "the installed game's score never reached the installed server"
+  snapshot "$root2" "$logs/root2.end"
+  no_new_services "the installed game's runs" "$logs/root2.after" "$logs/root2.end"
+  halt_root
+  say "root 2: the packages install with their Depends; as a user the game plays headless alone and against the installed server, and says 'no display; use --headless' (exit 2) without a display"
+fi
+
+if checking test; then
+  # 3. The README's test command on root 3, with git alone beforehand.
+  say "root 3: ./scripts/test.sh in a clone made with git on a fresh root"
+  root3=$(fresh_root root3)
+  cp -a "$work/clone" "$root3/var/tmp/eggfall.git"
+  boot_root "$root3"
+  in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q git' \
+    >"$logs/root3.git.log" 2>&1 || { tail -20 "$logs/root3.git.log"; fail "apt install git failed"; }
+  in_root git clone -q /var/tmp/eggfall.git /root/eggfall >>"$logs/root3.git.log" 2>&1 ||
+    { tail -20 "$logs/root3.git.log"; fail "git clone failed in root 3"; }
+  in_root git -C /root/eggfall checkout -q --detach "$commit"
+  snapshot "$root3" "$logs/root3.before"
+  # test.sh installs with the network (its setup.sh), then builds and tests
+  # offline: the same script twice, its second setup.sh finding nothing to do.
+  t0=$(date +%s)
+  in_root sh -c 'cd /root/eggfall && ./scripts/setup.sh --test' >"$logs/root3.setup.log" 2>&1 ||
+    { tail -20 "$logs/root3.setup.log"; fail "scripts/setup.sh --test failed"; }
+  tail -3 "$logs/root3.setup.log"
+  snapshot "$root3" "$logs/root3.setup"
+  no_new_services "setup.sh --test" "$logs/root3.before" "$logs/root3.setup" '^$' servers-allowed
+  status=0
+  offline_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/test.sh' "$jobs" >"$logs/root3.test.log" 2>&1 || status=$?
+  say "root 3: test.sh exited $status after $(( $(date +%s) - t0 )) s; its last lines:"
+  grep -E "tests passed|tests failed|Failed|\*\*\*" "$logs/root3.test.log" | tail -20
+  [ $status -eq 0 ] || fail "./scripts/test.sh failed on a fresh root (see $logs/root3.test.log)"
+  snapshot "$root3" "$logs/root3.after"
+  no_new_services "test.sh" "$logs/root3.before" "$logs/root3.after" '^$' servers-allowed
+  halt_root
+  # The machine booted again, with a network of its own: nothing starts
+  # that listens.
+  boot_root "$root3" --private-network
+  sleep 5
+  in_root ss -Hltnup >"$logs/root3.listening" 2>&1 || fail "ss failed in root 3"
+  [ ! -s "$logs/root3.listening" ] || { cat "$logs/root3.listening"; fail "after a reboot, something listens in root 3"; }
+  snapshot "$root3" "$logs/root3.reboot"
+  no_new_services "a reboot after test.sh" "$logs/root3.before" "$logs/root3.reboot" '^$' servers-allowed
+  halt_root
+  say "root 3: ./scripts/test.sh passes with git alone installed beforehand, and after a reboot nothing listens"
+fi
+say "PASS ($checks) in $(( $(date +%s) - started )) s"

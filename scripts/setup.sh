@@ -10,7 +10,11 @@
 # Debian root checks it: packaging/check-fresh-root.sh). The test list holds
 # servers (PostgreSQL, nginx, Redis): for its install a policy-rc.d that
 # refuses every start is in place (unless one is there already), so they
-# stay stopped; the tests start their own on private ports.
+# do not start; the tests start their own on private ports.
+# Whatever the section, a system service that this install brought (the
+# package or one it pulled in) and that its package enabled at boot is
+# disabled again and stopped, and setup says which: a reboot starts none of
+# them. Services that were on the machine before are left as they were.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 sections="play build test"
@@ -66,8 +70,50 @@ if [ "$sections" = "play build test" ] && [ ! -e "$policy" ]; then
   $SUDO chmod 755 "$policy"
   ours=yes
 fi
-cleanup() { if [ "$ours" = yes ]; then $SUDO rm -f "$policy"; fi; }
-trap cleanup EXIT INT TERM
+before=$(mktemp)
+cleanup() {
+  rm -f "$before"
+  if [ "$ours" = yes ]; then $SUDO rm -f "$policy"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 
+installed() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort
+}
+installed >"$before"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+
+# The system units and init scripts of the packages this install added.
+services=$(installed | comm -13 "$before" - | while read -r pkg; do dpkg-query -L "$pkg"; done |
+  grep -E '^((/usr)?/lib/systemd/system/[^/@]+\.(service|socket|timer|path)|/etc/init\.d/[^/]+)$' |
+  sed -e 's,^.*/,,' -e '/\./!s,$,.service,' | sort -u || true)
+[ -n "$services" ] || exit 0
+if command -v systemctl >/dev/null 2>&1; then
+  enabled=""
+  for unit in $services; do
+    case "$(systemctl is-enabled "$unit" 2>/dev/null)" in
+      enabled | enabled-runtime) enabled="$enabled $unit" ;;
+    esac
+  done
+  # (an init script's start links go too, through systemd-sysv-install)
+  [ -z "$enabled" ] || $SUDO systemctl disable --quiet $enabled
+  running=""
+  if [ -d /run/systemd/system ]; then
+    for unit in $services; do
+      if systemctl is-active --quiet "$unit"; then running="$running $unit"; fi
+    done
+    [ -z "$running" ] || $SUDO systemctl stop $running
+  fi
+  [ -z "$enabled" ] || echo "setup: disabled at boot:$enabled"
+  [ -z "$running" ] || echo "setup: stopped:$running"
+else
+  for unit in $services; do
+    name=${unit%.service}
+    if [ -x "/etc/init.d/$name" ]; then
+      $SUDO update-rc.d "$name" disable >/dev/null 2>&1 && echo "setup: disabled at boot: $name (init script)"
+    fi
+  done
+fi
+echo "setup: none of the system services this install brought starts at boot or runs now:" $services

@@ -1,4 +1,4 @@
-# The installed game and its Debian package play with the source tree hidden.
+# The installed game and its Debian package play from their own files.
 add_test(NAME install.plays_from_installed_files
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/install_check.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set_tests_properties(install.plays_from_installed_files PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -9,10 +9,12 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/runtime)
 file(CHMOD ${WORK}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# --man=no: whether the man pages that Documentation= names are on this
+# machine is none of the units' business, and a fresh Debian has no man-db.
 foreach(mode --user --system)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${WORK}/runtime
-            ${ANALYZE} ${mode} verify
+            ${ANALYZE} ${mode} --man=no verify
             ${UNITS}/eggfall-notifications.timer ${UNITS}/eggfall-notifications.service
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "systemd-analyze ${mode} verify: ${status}\n${out}${err}")
