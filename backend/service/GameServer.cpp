@@ -9,6 +9,7 @@
 #include "server/protocol/Actions.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/PercentEncoding.h"
+#include "server/protocol/QueryString.h"
 #include "server/protocol/RequestVerifier.h"
 
 namespace eggfall::backend {
@@ -57,6 +58,21 @@ HttpAnswer StorageFullAnswer() {
 bool IsWrite(Action action) {
   return action == Action::Login || action == Action::UpdateScore ||
          action == Action::NotificationSent || action == Action::NotificationClicked;
+}
+
+HttpAnswer TooManyRequests() {
+  HttpAnswer answer = ErrorAnswer(429, "too many requests");
+  answer.headers.emplace_back("Retry-After", "1");
+  return answer;
+}
+
+HttpAnswer Refusal(Verdict verdict, const std::string& error) {
+  return ErrorAnswer(verdict == Verdict::Forbidden ? 403 : 400, error);
+}
+
+HttpAnswer Named(HttpAnswer answer, std::string_view action) {
+  answer.action = action;
+  return answer;
 }
 
 // The picture of an id never changes for a build of the server, so a hash of
@@ -132,34 +148,30 @@ bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply
   if (!script || *script != Script::Services) {
     return false;
   }
-  VerifiedRequest verified = VerifyRequest(*script, request.query, options_.sharedKey);
-  if (verified.layout == nullptr || verified.layout->action != Action::UpdateScore) {
-    return false;
+  // Taken from here on, refusals included: the query is read only once. One
+  // that parses names updateScore (it begins so, and no key may repeat).
+  ParsedQuery query = ParseQuery(request.query);
+  if (!query.ok()) {
+    reply(ErrorAnswer(400, query.error));
+    return true;
   }
-  std::string action(verified.layout->name);
-  auto refuse = [&](int status, const std::string& message) {
-    HttpAnswer answer = ErrorAnswer(status, message);
-    answer.action = action;
-    return answer;
-  };
+  const ActionLayout& layout = LayoutOf(Action::UpdateScore);
+  VerifiedRequest verified = VerifyRequest(layout, query, options_.sharedKey);
   if (!writes_.Allow(ClientOf(request))) {
-    HttpAnswer answer = refuse(429, "too many requests");
-    answer.headers.emplace_back("Retry-After", "1");
-    reply(std::move(answer));
+    reply(Named(TooManyRequests(), layout.name));
     return true;
   }
   if (!verified.accepted()) {
-    reply(refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error));
+    reply(Named(Refusal(verified.verdict, verified.error), layout.name));
     return true;
   }
+  std::string action(layout.name);
   std::string path = request.path.substr(0, 64);
   return leaderboard_.UpdateScoreLater(
       verified.Value(kUserIdKey), verified.integers[0],
       [this, reply, action, path](std::optional<std::int32_t> best, std::exception_ptr error) {
         if (best) {
-          HttpAnswer answer = JsonAnswer(200, Json{{"result", {{"score", *best}}}});
-          answer.action = action;
-          reply(std::move(answer));
+          reply(Named(JsonAnswer(200, Json{{"result", {{"score", *best}}}}), action));
           return;
         }
         try {
@@ -228,146 +240,158 @@ std::string GameServer::ClientOf(const HttpRequest& request) const {
   return request.remote;
 }
 
-HttpAnswer GameServer::HandleRun(const HttpRequest& request, RunRequestKind kind) {
-  std::string action(kind == RunRequestKind::Ticket ? kRunTicketAction : kUploadRunAction);
-  auto refuse = [&](int status, const std::string& message) {
-    HttpAnswer answer = ErrorAnswer(status, message);
-    answer.action = action;
-    return answer;
-  };
+HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& query,
+                                 RunRequestKind kind) {
   if (kind == RunRequestKind::Upload && request.method != "POST") {
-    HttpAnswer answer = refuse(405, "a run is uploaded with POST");
+    HttpAnswer answer = ErrorAnswer(405, "a run is uploaded with POST");
     answer.headers.emplace_back("Allow", "POST");
     return answer;
   }
   if (!writes_.Allow(ClientOf(request))) {
-    HttpAnswer answer = refuse(429, "too many requests");
-    answer.headers.emplace_back("Retry-After", "1");
-    return answer;
+    return TooManyRequests();
   }
-  VerifiedRunRequest verified = VerifyRunRequest(request.query, options_.sharedKey, request.body);
+  VerifiedRunRequest verified = VerifyRunRequest(kind, query, options_.sharedKey, request.body);
   if (!verified.accepted()) {
-    return refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
+    return Refusal(verified.verdict, verified.error);
   }
   if (kind == RunRequestKind::Ticket) {
     RunProofs::Ticket ticket = proofs_->IssueTicket(verified.userId);
-    HttpAnswer answer = JsonAnswer(200, Json{{"result",
-                                              {{"nonce", ticket.nonce},
-                                               {"seed", std::to_string(ticket.seed)},
-                                               {"expiresIn", std::to_string(ticket.expiresIn)}}}});
-    answer.action = action;
-    return answer;
+    return JsonAnswer(200, Json{{"result",
+                                 {{"nonce", ticket.nonce},
+                                  {"seed", std::to_string(ticket.seed)},
+                                  {"expiresIn", std::to_string(ticket.expiresIn)}}}});
   }
   RunProofs::UploadAnswer upload = proofs_->Upload(verified.userId, verified.nonce, request.body);
   if (upload.status != 202) {
-    return refuse(upload.status, upload.error);
+    return ErrorAnswer(upload.status, upload.error);
   }
-  HttpAnswer answer = JsonAnswer(
+  return JsonAnswer(
       202, Json{{"result", {{"run", std::to_string(upload.runId)}, {"status", "queued"}}}});
-  answer.action = action;
-  return answer;
 }
 
-HttpAnswer GameServer::HandleScript(const HttpRequest& request) {
-  auto script = FindScript(request.path);
-  if (proofs_ && *script == Script::Services) {
-    if (auto kind = RunRequestKindOf(request.query)) {
-      return HandleRun(request, *kind);
+// A request to a script is read once: the query parsed, the action it names
+// found, then that action's check (signature and values), then its handler.
+HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
+  ParsedQuery query = ParseQuery(request.query);
+  if (!query.ok()) {
+    return ErrorAnswer(400, query.error);
+  }
+  const std::string* name = query.Find(kActionKey);
+  if (name == nullptr) {
+    return ErrorAnswer(400, "missing 'action'");
+  }
+  if (proofs_ && script == Script::Services) {
+    if (auto kind = RunRequestKindNamed(*name)) {
+      return Named(HandleRun(request, query, *kind), *name);
     }
   }
-  VerifiedRequest verified = VerifyRequest(*script, request.query, options_.sharedKey);
-  std::string action = verified.layout != nullptr ? std::string(verified.layout->name) : "";
-  auto refuse = [&](int status, const std::string& message) {
-    HttpAnswer answer = ErrorAnswer(status, message);
-    answer.action = action;
-    return answer;
-  };
-  if (verified.layout != nullptr && IsWrite(verified.layout->action) &&
-      !writes_.Allow(ClientOf(request))) {
-    HttpAnswer answer = refuse(429, "too many requests");
-    answer.headers.emplace_back("Retry-After", "1");
-    return answer;
+  const ActionLayout* layout = FindAction(script, *name);
+  if (layout == nullptr) {
+    return ErrorAnswer(400, "unknown action");
+  }
+  VerifiedRequest verified = VerifyRequest(*layout, query, options_.sharedKey);
+  // A client over its rate hears so before whether its request was good.
+  if (IsWrite(layout->action) && !writes_.Allow(ClientOf(request))) {
+    return Named(TooManyRequests(), layout->name);
   }
   if (!verified.accepted()) {
-    return refuse(verified.verdict == Verdict::Forbidden ? 403 : 400, verified.error);
+    return Named(Refusal(verified.verdict, verified.error), layout->name);
   }
-  auto answered = [&](const Json& body) {
-    HttpAnswer answer = JsonAnswer(200, body);
-    answer.action = action;
-    return answer;
-  };
-  switch (verified.layout->action) {
-    case Action::Login: {
-      std::int32_t score = leaderboard_.Login(
-          verified.Value(kUserIdKey), verified.Value(kFirstNameKey), verified.Value(kLastNameKey));
-      if (proofs_) {
-        score = proofs_->LoginScore(verified.Value(kUserIdKey), score);
-      }
-      return answered(Json{{"result", {{"score", score}}}});
-    }
-    case Action::UpdateScore: {
-      std::int32_t best =
-          proofs_ ? proofs_->UpdateScore(verified.Value(kUserIdKey), verified.integers[0])
-                  : leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
-      return answered(Json{{"result", {{"score", best}}}});
-    }
-    case Action::GetAllScores: {
-      std::size_t limit =
-          std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]), options_.pageLimit);
-      std::vector<RankedRow> rows =
-          leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit);
-      std::string body;
-      body.reserve(16 + rows.size() * 96);
-      body += "{\"result\":[";
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-          body += ',';
-        }
-        AppendRankedRowJson(body, rows[i].id, rows[i].firstName, rows[i].score, rows[i].rank,
-                            rows[i].verified);
-      }
-      body += "]}";
-      HttpAnswer answer = TextJsonAnswer(std::move(body));
-      answer.action = action;
-      return answer;
-    }
-    case Action::GetPersonalScore: {
-      auto row = leaderboard_.OwnLine(verified.Value(kUserIdKey));
-      if (!row) {
-        return refuse(404, "unknown player");
-      }
-      std::string body;
-      body.reserve(112);
-      body += "{\"result\":";
-      AppendRankedRowJson(body, row->id, row->firstName, row->score, row->rank, row->verified);
-      body += '}';
-      HttpAnswer answer = TextJsonAnswer(std::move(body));
-      answer.action = action;
-      return answer;
-    }
-    case Action::GetNotifications: {
-      Json list = Json::array();
-      for (const Notification& n : storage_.Notifications()) {
-        list.push_back(NotificationJson(n));
-      }
-      return answered(Json{{"result", std::move(list)}});
-    }
-    case Action::NotificationSent:
-    case Action::NotificationClicked: {
-      Report report;
-      report.kind = verified.layout->action == Action::NotificationSent ? ReportKind::Sent
-                                                                        : ReportKind::Clicked;
-      report.userId = verified.Value(kNotificationUserIdKey);
-      report.notificationId = verified.integers[0];
-      report.timeText = verified.Value(kTimeKey);
-      report.receivedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
-      storage_.AddReport(report);
-      return answered(Json{{"result", "ok"}});
+  return Named((this->*HandlerOf(layout->action))(verified), layout->name);
+}
+
+// What each action of the game's protocol does, once its request is verified.
+const GameServer::ActionEntry GameServer::kActions[] = {
+    {Action::Login, &GameServer::Login},
+    {Action::UpdateScore, &GameServer::UpdateScore},
+    {Action::GetAllScores, &GameServer::ScoresPage},
+    {Action::GetPersonalScore, &GameServer::PersonalScore},
+    {Action::GetNotifications, &GameServer::NotificationList},
+    {Action::NotificationSent, &GameServer::NotificationReport},
+    {Action::NotificationClicked, &GameServer::NotificationReport},
+};
+
+GameServer::ActionHandler GameServer::HandlerOf(Action action) {
+  for (const ActionEntry& entry : kActions) {
+    if (entry.action == action) {
+      return entry.handle;
     }
   }
-  return refuse(400, "unknown action");
+  return &GameServer::UnknownAction;
+}
+
+HttpAnswer GameServer::Login(const VerifiedRequest& verified) {
+  std::int32_t score = leaderboard_.Login(verified.Value(kUserIdKey), verified.Value(kFirstNameKey),
+                                          verified.Value(kLastNameKey));
+  if (proofs_) {
+    score = proofs_->LoginScore(verified.Value(kUserIdKey), score);
+  }
+  return JsonAnswer(200, Json{{"result", {{"score", score}}}});
+}
+
+HttpAnswer GameServer::UpdateScore(const VerifiedRequest& verified) {
+  std::int32_t best =
+      proofs_ ? proofs_->UpdateScore(verified.Value(kUserIdKey), verified.integers[0])
+              : leaderboard_.UpdateScore(verified.Value(kUserIdKey), verified.integers[0]);
+  return JsonAnswer(200, Json{{"result", {{"score", best}}}});
+}
+
+HttpAnswer GameServer::ScoresPage(const VerifiedRequest& verified) {
+  std::size_t limit =
+      std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]), options_.pageLimit);
+  std::vector<RankedRow> rows =
+      leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit);
+  std::string body;
+  body.reserve(16 + rows.size() * 96);
+  body += "{\"result\":[";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) {
+      body += ',';
+    }
+    AppendRankedRowJson(body, rows[i].id, rows[i].firstName, rows[i].score, rows[i].rank,
+                        rows[i].verified);
+  }
+  body += "]}";
+  return TextJsonAnswer(std::move(body));
+}
+
+HttpAnswer GameServer::PersonalScore(const VerifiedRequest& verified) {
+  auto row = leaderboard_.OwnLine(verified.Value(kUserIdKey));
+  if (!row) {
+    return ErrorAnswer(404, "unknown player");
+  }
+  std::string body;
+  body.reserve(112);
+  body += "{\"result\":";
+  AppendRankedRowJson(body, row->id, row->firstName, row->score, row->rank, row->verified);
+  body += '}';
+  return TextJsonAnswer(std::move(body));
+}
+
+HttpAnswer GameServer::NotificationList(const VerifiedRequest&) {
+  Json list = Json::array();
+  for (const Notification& n : storage_.Notifications()) {
+    list.push_back(NotificationJson(n));
+  }
+  return JsonAnswer(200, Json{{"result", std::move(list)}});
+}
+
+HttpAnswer GameServer::NotificationReport(const VerifiedRequest& verified) {
+  Report report;
+  report.kind =
+      verified.layout->action == Action::NotificationSent ? ReportKind::Sent : ReportKind::Clicked;
+  report.userId = verified.Value(kNotificationUserIdKey);
+  report.notificationId = verified.integers[0];
+  report.timeText = verified.Value(kTimeKey);
+  report.receivedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  storage_.AddReport(report);
+  return JsonAnswer(200, Json{{"result", "ok"}});
+}
+
+HttpAnswer GameServer::UnknownAction(const VerifiedRequest&) {
+  return ErrorAnswer(400, "unknown action");
 }
 
 HttpAnswer GameServer::Health() const {
@@ -409,8 +433,8 @@ HttpAnswer GameServer::Avatar(const HttpRequest& request, const std::string& id)
 
 HttpAnswer GameServer::Handle(const HttpRequest& request) {
   try {
-    if (FindScript(request.path)) {
-      return HandleScript(request);
+    if (auto script = FindScript(request.path)) {
+      return HandleScript(request, *script);
     }
     const std::string& path = request.path;
     if (path == "/healthz") {

@@ -76,9 +76,25 @@ class GameServer {
   RunProofs* proofs() { return proofs_.get(); }
 
  private:
+  // What one verified action of the game's protocol answers.
+  using ActionHandler = HttpAnswer (GameServer::*)(const VerifiedRequest& verified);
+  struct ActionEntry {
+    Action action;
+    ActionHandler handle;
+  };
+  static const ActionEntry kActions[];
+  static ActionHandler HandlerOf(Action action);
+
   HttpAnswer Handle(const HttpRequest& request);
-  HttpAnswer HandleScript(const HttpRequest& request);
-  HttpAnswer HandleRun(const HttpRequest& request, RunRequestKind kind);
+  HttpAnswer HandleScript(const HttpRequest& request, Script script);
+  HttpAnswer HandleRun(const HttpRequest& request, const ParsedQuery& query, RunRequestKind kind);
+  HttpAnswer Login(const VerifiedRequest& verified);
+  HttpAnswer UpdateScore(const VerifiedRequest& verified);
+  HttpAnswer ScoresPage(const VerifiedRequest& verified);
+  HttpAnswer PersonalScore(const VerifiedRequest& verified);
+  HttpAnswer NotificationList(const VerifiedRequest& verified);
+  HttpAnswer NotificationReport(const VerifiedRequest& verified);
+  HttpAnswer UnknownAction(const VerifiedRequest& verified);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   HttpAnswer Health() const;
   HttpAnswer Readiness() const;

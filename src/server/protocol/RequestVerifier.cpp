@@ -79,6 +79,28 @@ const std::string& VerifiedRequest::Value(std::string_view key) const {
 
 VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::string_view sharedKey,
                               const ValueLimits& limits, const QueryLimits& queryLimits) {
+  auto badRequest = [](std::string error) {
+    VerifiedRequest request;
+    request.error = std::move(error);
+    return request;
+  };
+  ParsedQuery query = ParseQuery(rawQuery, queryLimits);
+  if (!query.ok()) {
+    return badRequest(query.error);
+  }
+  const std::string* actionName = query.Find(kActionKey);
+  if (actionName == nullptr) {
+    return badRequest("missing 'action'");
+  }
+  const ActionLayout* layout = FindAction(script, *actionName);
+  if (layout == nullptr) {
+    return badRequest("unknown action");
+  }
+  return VerifyRequest(*layout, query, sharedKey, limits);
+}
+
+VerifiedRequest VerifyRequest(const ActionLayout& layout, const ParsedQuery& query,
+                              std::string_view sharedKey, const ValueLimits& limits) {
   VerifiedRequest request;
   auto refuse = [&request](Verdict verdict, std::string error) {
     request.verdict = verdict;
@@ -87,19 +109,7 @@ VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::str
     request.integers.clear();
     return request;
   };
-
-  ParsedQuery query = ParseQuery(rawQuery, queryLimits);
-  if (!query.ok()) {
-    return refuse(Verdict::BadRequest, query.error);
-  }
-  const std::string* actionName = query.Find(kActionKey);
-  if (actionName == nullptr) {
-    return refuse(Verdict::BadRequest, "missing 'action'");
-  }
-  request.layout = FindAction(script, *actionName);
-  if (request.layout == nullptr) {
-    return refuse(Verdict::BadRequest, "unknown action");
-  }
+  request.layout = &layout;
   for (const Field& field : request.layout->fields) {
     const std::string* value = query.Find(field.key);
     if (value == nullptr) {

@@ -53,4 +53,9 @@ bool HasControlCharacter(std::string_view text);
 VerifiedRequest VerifyRequest(Script script, std::string_view rawQuery, std::string_view sharedKey,
                               const ValueLimits& limits = {}, const QueryLimits& queryLimits = {});
 
+// The same check of a query the caller has parsed already (ParseQuery, with
+// no error) and found to name the action of `layout`: from its fields on.
+VerifiedRequest VerifyRequest(const ActionLayout& layout, const ParsedQuery& query,
+                              std::string_view sharedKey, const ValueLimits& limits = {});
+
 }  // namespace eggfall

@@ -126,13 +126,7 @@ std::optional<RunRequestKind> RunRequestKindOf(std::string_view rawQuery) {
     std::string_view piece = rawQuery.substr(0, amp);
     if (piece.starts_with("action=")) {
       piece.remove_prefix(7);
-      if (piece == kRunTicketAction) {
-        return RunRequestKind::Ticket;
-      }
-      if (piece == kUploadRunAction) {
-        return RunRequestKind::Upload;
-      }
-      return std::nullopt;
+      return RunRequestKindNamed(piece);
     }
     if (amp == std::string_view::npos) {
       break;
@@ -145,6 +139,39 @@ std::optional<RunRequestKind> RunRequestKindOf(std::string_view rawQuery) {
 VerifiedRunRequest VerifyRunRequest(std::string_view rawQuery, std::string_view sharedKey,
                                     std::string_view body, const ValueLimits& limits,
                                     const QueryLimits& queryLimits) {
+  auto badRequest = [](std::string error) {
+    VerifiedRunRequest request;
+    request.error = std::move(error);
+    return request;
+  };
+  ParsedQuery query = ParseQuery(rawQuery, queryLimits);
+  if (!query.ok()) {
+    return badRequest(query.error);
+  }
+  const std::string* action = query.Find(kActionKey);
+  if (action == nullptr) {
+    return badRequest("missing 'action'");
+  }
+  std::optional<RunRequestKind> kind = RunRequestKindNamed(*action);
+  if (!kind) {
+    return badRequest("unknown action");
+  }
+  return VerifyRunRequest(*kind, query, sharedKey, body, limits);
+}
+
+std::optional<RunRequestKind> RunRequestKindNamed(std::string_view action) {
+  if (action == kRunTicketAction) {
+    return RunRequestKind::Ticket;
+  }
+  if (action == kUploadRunAction) {
+    return RunRequestKind::Upload;
+  }
+  return std::nullopt;
+}
+
+VerifiedRunRequest VerifyRunRequest(RunRequestKind kind, const ParsedQuery& query,
+                                    std::string_view sharedKey, std::string_view body,
+                                    const ValueLimits& limits) {
   VerifiedRunRequest request;
   auto refuse = [&request](Verdict verdict, std::string error) {
     request.verdict = verdict;
@@ -153,21 +180,7 @@ VerifiedRunRequest VerifyRunRequest(std::string_view rawQuery, std::string_view 
     request.nonce.clear();
     return request;
   };
-  ParsedQuery query = ParseQuery(rawQuery, queryLimits);
-  if (!query.ok()) {
-    return refuse(Verdict::BadRequest, query.error);
-  }
-  const std::string* action = query.Find(kActionKey);
-  if (action == nullptr) {
-    return refuse(Verdict::BadRequest, "missing 'action'");
-  }
-  if (*action == kRunTicketAction) {
-    request.kind = RunRequestKind::Ticket;
-  } else if (*action == kUploadRunAction) {
-    request.kind = RunRequestKind::Upload;
-  } else {
-    return refuse(Verdict::BadRequest, "unknown action");
-  }
+  request.kind = kind;
   const std::string* userId = query.Find(kUserIdKey);
   if (userId == nullptr) {
     return refuse(Verdict::BadRequest, "missing 'userId'");

@@ -75,9 +75,9 @@ struct VerifiedRunRequest {
   bool accepted() const { return verdict == Verdict::Accepted; }
 };
 
-// Whether the raw query (not yet decoded) names one of the two run actions,
-// so the caller sends it to VerifyRunRequest rather than VerifyRequest. Cheap:
-// it only looks for the literal "action=" piece, as the game sends it.
+// Whether the raw query (not yet decoded) names one of the two run actions.
+// Cheap: it only looks for the literal "action=" piece, as the game sends it,
+// so a server can decide whether to take a POST's body before reading it.
 std::optional<RunRequestKind> RunRequestKindOf(std::string_view rawQuery);
 
 // The server's check of a run request, before anything is read or stored: the
@@ -89,5 +89,14 @@ std::optional<RunRequestKind> RunRequestKindOf(std::string_view rawQuery);
 VerifiedRunRequest VerifyRunRequest(std::string_view rawQuery, std::string_view sharedKey,
                                     std::string_view body, const ValueLimits& limits = {},
                                     const QueryLimits& queryLimits = {});
+
+// The run action a decoded "action" value names, if it names one.
+std::optional<RunRequestKind> RunRequestKindNamed(std::string_view action);
+
+// The same check of a query the caller has parsed already (ParseQuery, with
+// no error) and found to name the run action `kind`: from its user id on.
+VerifiedRunRequest VerifyRunRequest(RunRequestKind kind, const ParsedQuery& query,
+                                    std::string_view sharedKey, std::string_view body,
+                                    const ValueLimits& limits = {});
 
 }  // namespace eggfall
