@@ -450,54 +450,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Send(ErrorAnswer(status, message));
   }
 
+  using Message = http::request<http::string_body>;
+
+  // A request has been read, or reading it ended: what went wrong is
+  // answered, the request is checked against the bounds and built, then
+  // handed to whoever answers it.
   void OnRead(beast::error_code ec) {
     DisarmTimer();
-    if (parser_->is_header_done()) {
-      const auto& header = parser_->get();
-      method_ = std::string(header.method_string());
-      target_ = std::string(header.target());
-    } else {
-      method_.clear();
-      target_.clear();
-    }
-    if (timedOut_) {
-      if (parser_->got_some() || buffer_.size() > 0) {
-        Refuse(408, "request took too long");
-      } else {
-        Close();
-      }
+    NoteRequestLine();
+    if (EndedWithoutRequest(ec)) {
       return;
     }
-    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-      Refuse(431, "request headers too large");
-      return;
-    }
-    if (ec == http::error::body_limit) {
-      Refuse(413, "request body too large");
-      return;
-    }
-    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-        ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
-        ec == asio::error::bad_descriptor) {
-      Close();
-      return;
-    }
-    if (ec) {
-      if (parser_->got_some()) {
-        Refuse(400, "malformed request");
-      } else {
-        Close();
-      }
-      return;
-    }
-    const auto& message = parser_->get();
-    std::size_t fields = std::distance(message.begin(), message.end());
-    if (fields > limits_.headerFields) {
-      Refuse(431, "too many request headers");
-      return;
-    }
-    if (target_.size() > limits_.targetBytes) {
-      Refuse(414, "request target too long");
+    const Message& message = parser_->get();
+    if (!WithinBounds(message)) {
       return;
     }
     keepAlive_ = message.keep_alive();
@@ -511,6 +476,82 @@ class Connection : public std::enable_shared_from_this<Connection> {
       Send(std::move(answer));
       return;
     }
+    std::optional<HttpRequest> request = BuildRequest(message, post);
+    if (!request) {
+      Refuse(400, "malformed request target");
+      return;
+    }
+    parser_.reset();
+    phase_ = Phase::Handling;
+    Dispatch(std::move(*request));
+  }
+
+  // The method and target, for the access log, as far as they were read.
+  void NoteRequestLine() {
+    if (parser_->is_header_done()) {
+      const auto& header = parser_->get();
+      method_ = std::string(header.method_string());
+      target_ = std::string(header.target());
+    } else {
+      method_.clear();
+      target_.clear();
+    }
+  }
+
+  // A read that timed out, overran a bound, failed or met the end of the
+  // connection: refused or closed here, true. False for a whole request.
+  bool EndedWithoutRequest(beast::error_code ec) {
+    if (timedOut_) {
+      if (parser_->got_some() || buffer_.size() > 0) {
+        Refuse(408, "request took too long");
+      } else {
+        Close();
+      }
+      return true;
+    }
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      Refuse(431, "request headers too large");
+      return true;
+    }
+    if (ec == http::error::body_limit) {
+      Refuse(413, "request body too large");
+      return true;
+    }
+    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+        ec == asio::error::bad_descriptor) {
+      Close();
+      return true;
+    }
+    if (ec) {
+      if (parser_->got_some()) {
+        Refuse(400, "malformed request");
+      } else {
+        Close();
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // The bounds the parser does not keep itself: header count, target length.
+  bool WithinBounds(const Message& message) {
+    std::size_t fields = std::distance(message.begin(), message.end());
+    if (fields > limits_.headerFields) {
+      Refuse(431, "too many request headers");
+      return false;
+    }
+    if (target_.size() > limits_.targetBytes) {
+      Refuse(414, "request target too long");
+      return false;
+    }
+    return true;
+  }
+
+  // The request as the handler sees it: the path decoded, header names in
+  // lower case, the body of a POST; nullopt for a target whose path is not
+  // one.
+  std::optional<HttpRequest> BuildRequest(const Message& message, bool post) {
     HttpRequest request;
     request.method = method_;
     request.target = target_;
@@ -522,11 +563,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     auto path = DecodePath(rawPath);
     if (!path || path->empty() || path->front() != '/') {
-      Refuse(400, "malformed request target");
-      return;
+      return std::nullopt;
     }
     request.path = std::move(*path);
-    request.headers.reserve(fields);
+    request.headers.reserve(std::distance(message.begin(), message.end()));
     for (const auto& field : message) {
       std::string name(field.name_string());
       std::transform(name.begin(), name.end(), name.begin(),
@@ -536,38 +576,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (post) {
       request.body = parser_->release().body();
     }
-    parser_.reset();
-    phase_ = Phase::Handling;
-    // Work that never waits is done here: two hand-offs between threads cost
-    // more than it does.
+    return request;
+  }
+
+  // Work that never waits is done on this thread: two hand-offs between
+  // threads cost more than it does. Work that calls back is offered to
+  // `later_`; the rest queues for the workers, or is told the server is busy.
+  void Dispatch(HttpRequest request) {
     if (server_.quick_ && server_.quick_(request)) {
       Send(server_.Run(request));
       return;
     }
-    if (server_.later_) {
-      server_.waitingLater_.fetch_add(1);
-      HttpServer::Reply reply = [self = shared_from_this()](HttpAnswer answer) mutable {
-        HttpServer::Impl& server = self->server_;
-        auto executor = self->socket_.get_executor();
-        // The connection moves into its loop's queue; nothing here touches
-        // it after the count drops.
-        asio::post(executor, [self = std::move(self), answer = std::move(answer)]() mutable {
-          self->Send(std::move(answer));
-        });
-        server.waitingLater_.fetch_sub(1);
-      };
-      bool taken = false;
-      try {
-        taken = server_.later_(request, reply);
-      } catch (const std::exception& error) {
-        server_.log_.Event("error", "internal_failure", {{"what", error.what()}});
-        reply(ErrorAnswer(500, "internal failure"));
-        return;
-      }
-      if (taken) {
-        return;
-      }
-      server_.waitingLater_.fetch_sub(1);
+    if (server_.later_ && OfferLater(request)) {
+      return;
     }
     bool queued = server_.pool_.TrySubmit([self = shared_from_this(),
                                            request = std::move(request)]() mutable {
@@ -580,6 +601,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
       answer.headers.emplace_back("Retry-After", "1");
       Send(std::move(answer));
     }
+  }
+
+  // True when `later_` took the request (or failed on it, and was answered
+  // for); its reply comes back to this connection's loop.
+  bool OfferLater(const HttpRequest& request) {
+    server_.waitingLater_.fetch_add(1);
+    HttpServer::Reply reply = [self = shared_from_this()](HttpAnswer answer) mutable {
+      HttpServer::Impl& server = self->server_;
+      auto executor = self->socket_.get_executor();
+      // The connection moves into its loop's queue; nothing here touches
+      // it after the count drops.
+      asio::post(executor, [self = std::move(self), answer = std::move(answer)]() mutable {
+        self->Send(std::move(answer));
+      });
+      server.waitingLater_.fetch_sub(1);
+    };
+    bool taken = false;
+    try {
+      taken = server_.later_(request, reply);
+    } catch (const std::exception& error) {
+      server_.log_.Event("error", "internal_failure", {{"what", error.what()}});
+      reply(ErrorAnswer(500, "internal failure"));
+      return true;
+    }
+    if (!taken) {
+      server_.waitingLater_.fetch_sub(1);
+    }
+    return taken;
   }
 
   // The status line, the headers and the body go out as one buffer in one
