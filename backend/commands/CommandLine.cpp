@@ -52,9 +52,13 @@ const std::vector<CommandDef>& Commands() {
         {"--page-limit", Kind::Value, "most rows one leaderboard page returns (default 100)"},
         {"--read-database", Kind::List, "a PostgreSQL read replica; repeat for several"},
         {"--public-url", Kind::Value, "base URL players reach the server at, for picture URLs"},
-        {"--write-rate", Kind::Value, "writes a second per client, 0 for no limit (default 5)"},
-        {"--write-burst", Kind::Value, "writes a client may send at once (default 30)"},
-        {"--trusted-proxy", Kind::List, "address of a proxy whose X-Real-IP names the client"},
+        {"--write-rate", Kind::Value, "writes a second per player, 0 for no limit (default 5)"},
+        {"--write-burst", Kind::Value, "writes a player may send at once (default 30)"},
+        {"--address-write-rate", Kind::Value,
+         "writes a second per address (IPv6: per /64), 0 for none (default 50)"},
+        {"--address-write-burst", Kind::Value, "writes an address may send at once (default 300)"},
+        {"--trusted-proxy", Kind::List,
+         "address of a proxy whose X-Real-IP or X-Forwarded-For names the client"},
         {"--max-connections", Kind::Value, "open connections at most (default 16384)"},
         {"--header-timeout", Kind::Value, "seconds a request may take to arrive (default 10)"},
         {"--idle-timeout", Kind::Value, "seconds a quiet keep-alive connection stays (default 60)"},
@@ -168,10 +172,15 @@ serve options:
                          Writes and ranks always come from --database.
   --public-url URL       where players reach this server ("https://game.example"), for the
                          picture URLs (default http:// and the listening address)
-  --write-rate N         logins, uploads and reports a second per client (default 5; 0 off)
-  --write-burst N        of those, how many a client may send at once (default 30)
-  --trusted-proxy ADDR   a proxy in front (nginx) whose X-Real-IP header names the client;
-                         repeat it for several
+  --write-rate N         logins, uploads, reports and runs a second per player (default 5;
+                         0 turns every write limit off)
+  --write-burst N        of those, how many a player may send at once (default 30)
+  --address-write-rate N the same per address, an IPv6 address by its /64 (default 50;
+                         0 off): many players may share one address
+  --address-write-burst N
+                         of those, how many an address may send at once (default 300)
+  --trusted-proxy ADDR   a proxy in front (nginx) whose X-Real-IP header (or else the last
+                         address of X-Forwarded-For) names the client; repeat it for several
   --max-connections N    open connections at most; past it 503 (default 16384)
   --header-timeout S     seconds a request may take to arrive; past it 408 (default 10)
   --idle-timeout S       seconds a quiet keep-alive connection is kept (default 60)

@@ -732,7 +732,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!server_.log_.enabled()) {
       return;
     }
-    Json entry{{"remote", remote_}, {"status", answer.status}};
+    Json entry{{"remote", answer.client.empty() ? remote_ : answer.client},
+               {"status", answer.status}};
+    if (!answer.client.empty() && answer.client != remote_) {
+      entry["via"] = remote_;
+    }
     if (!method_.empty()) {
       entry["method"] = method_;
       std::string_view path = std::string_view(target_).substr(0, target_.find('?'));

@@ -57,6 +57,9 @@ struct HttpAnswer {
   // For the access-log line.
   std::string action;
   std::string error;
+  // Who sent the request when a trusted front named them (the access log's
+  // "remote"; the front's own address goes in "via"); empty: the peer.
+  std::string client;
 };
 
 // A JSON error answer {"error": message}.

@@ -8,7 +8,12 @@ namespace eggfall::backend {
 RateLimiter::RateLimiter(double perSecond, double burst, std::size_t maxClients)
     : perSecond_(perSecond), burst_(std::max(burst, 1.0)), maxClients_(maxClients) {}
 
-bool RateLimiter::Allow(const std::string& client, Clock::time_point now) {
+double RateLimiter::TokensAt(const Bucket& bucket, Clock::time_point now) const {
+  double elapsed = std::chrono::duration<double>(now - bucket.updated).count();
+  return std::min(burst_, bucket.tokens + std::max(elapsed, 0.0) * perSecond_);
+}
+
+bool RateLimiter::Allow(const std::string& client, Clock::time_point now, double* waitSeconds) {
   if (!enabled()) {
     return true;
   }
@@ -22,33 +27,47 @@ bool RateLimiter::Allow(const std::string& client, Clock::time_point now) {
     return true;
   }
   Bucket& bucket = found->second;
-  double elapsed = std::chrono::duration<double>(now - bucket.updated).count();
-  bucket.tokens = std::min(burst_, bucket.tokens + std::max(elapsed, 0.0) * perSecond_);
+  bucket.tokens = TokensAt(bucket, now);
   bucket.updated = now;
   if (bucket.tokens < 1) {
+    if (waitSeconds != nullptr) {
+      *waitSeconds = (1 - bucket.tokens) / perSecond_;
+    }
     return false;
   }
   bucket.tokens -= 1;
   return true;
 }
 
+std::size_t RateLimiter::size() {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
 void RateLimiter::Prune(Clock::time_point now) {
-  double refill = burst_ / perSecond_;
-  std::erase_if(buckets_, [&](const auto& entry) {
-    return std::chrono::duration<double>(now - entry.second.updated).count() >= refill;
-  });
+  std::erase_if(buckets_, [&](const auto& entry) { return TokensAt(entry.second, now) >= burst_; });
   if (buckets_.size() < maxClients_) {
     return;
   }
-  std::vector<Clock::time_point> times;
-  times.reserve(buckets_.size());
+  std::vector<double> tokens;
+  tokens.reserve(buckets_.size());
   for (const auto& entry : buckets_) {
-    times.push_back(entry.second.updated);
+    tokens.push_back(TokensAt(entry.second, now));
   }
-  auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-  std::nth_element(times.begin(), middle, times.end());
-  Clock::time_point cut = *middle;
-  std::erase_if(buckets_, [&](const auto& entry) { return entry.second.updated <= cut; });
+  auto middle = tokens.begin() + static_cast<std::ptrdiff_t>(tokens.size() / 2);
+  std::nth_element(tokens.begin(), middle, tokens.end());
+  double cut = *middle;
+  std::size_t keep = tokens.size() / 2;
+  // The emptiest stay; among equals, as many as there is room for.
+  std::size_t kept = 0;
+  std::erase_if(buckets_, [&](const auto& entry) {
+    double left = TokensAt(entry.second, now);
+    if (left < cut || (left == cut && kept < keep)) {
+      ++kept;
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace eggfall::backend

@@ -6,6 +6,7 @@
 
 #include "Identicon.h"
 #include "JsonText.h"
+#include "backend/http/ClientAddress.h"
 #include "server/protocol/Actions.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/PercentEncoding.h"
@@ -60,9 +61,10 @@ bool IsWrite(Action action) {
          action == Action::NotificationSent || action == Action::NotificationClicked;
 }
 
-HttpAnswer TooManyRequests() {
+// A write past its budget (WriteLimits): when to try again.
+HttpAnswer TooManyRequests(int waitSeconds) {
   HttpAnswer answer = ErrorAnswer(429, "too many requests");
-  answer.headers.emplace_back("Retry-After", "1");
+  answer.headers.emplace_back("Retry-After", std::to_string(waitSeconds));
   return answer;
 }
 
@@ -111,7 +113,8 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       storage_(storage),
       log_(log),
       options_(std::move(options)),
-      writes_(options_.writeRate, options_.writeBurst) {
+      writes_(WriteLimitOptions{options_.writeRate, options_.writeBurst, options_.addressWriteRate,
+                                options_.addressWriteBurst}) {
   HttpLimits limits = options_.limits;
   limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
   if (options_.runChecker) {
@@ -128,11 +131,20 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
   if (options_.quickReads) {
     quick = [this](const HttpRequest& request) { return IsQuick(request); };
   }
+  // Behind a front the access log names the client the front names.
   http_ = std::make_unique<HttpServer>(
-      limits, [this](const HttpRequest& request) { return Handle(request); }, log_,
-      std::move(quick),
+      limits,
+      [this](const HttpRequest& request) {
+        HttpAnswer answer = Handle(request);
+        answer.client = ClientOf(request);
+        return answer;
+      },
+      log_, std::move(quick),
       [this](const HttpRequest& request, const HttpServer::Reply& reply) {
-        return HandleLater(request, reply);
+        return HandleLater(request, [reply, client = ClientOf(request)](HttpAnswer answer) {
+          answer.client = client;
+          reply(std::move(answer));
+        });
       });
 }
 
@@ -157,12 +169,16 @@ bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply
   }
   const ActionLayout& layout = LayoutOf(Action::UpdateScore);
   VerifiedRequest verified = VerifyRequest(layout, query, options_.sharedKey);
-  if (!writes_.Allow(ClientOf(request))) {
-    reply(Named(TooManyRequests(), layout.name));
+  if (auto wait = writes_.TakeAddress(ClientOf(request))) {
+    reply(Named(TooManyRequests(*wait), layout.name));
     return true;
   }
   if (!verified.accepted()) {
     reply(Named(Refusal(verified.verdict, verified.error), layout.name));
+    return true;
+  }
+  if (auto wait = writes_.TakePlayer(verified.Value(kUserIdKey))) {
+    reply(Named(TooManyRequests(*wait), layout.name));
     return true;
   }
   std::string action(layout.name);
@@ -230,14 +246,7 @@ void GameServer::Stop() {
 }
 
 std::string GameServer::ClientOf(const HttpRequest& request) const {
-  if (std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(), request.remote) !=
-      options_.trustedProxies.end()) {
-    std::string_view real = request.Header("x-real-ip");
-    if (!real.empty() && real.size() <= 64) {
-      return std::string(real);
-    }
-  }
-  return request.remote;
+  return backend::ClientOf(request, options_.trustedProxies);
 }
 
 HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& query,
@@ -247,12 +256,15 @@ HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& 
     answer.headers.emplace_back("Allow", "POST");
     return answer;
   }
-  if (!writes_.Allow(ClientOf(request))) {
-    return TooManyRequests();
+  if (auto wait = writes_.TakeAddress(ClientOf(request))) {
+    return TooManyRequests(*wait);
   }
   VerifiedRunRequest verified = VerifyRunRequest(kind, query, options_.sharedKey, request.body);
   if (!verified.accepted()) {
     return Refusal(verified.verdict, verified.error);
+  }
+  if (auto wait = writes_.TakePlayer(verified.userId)) {
+    return TooManyRequests(*wait);
   }
   if (kind == RunRequestKind::Ticket) {
     RunProofs::Ticket ticket = proofs_->IssueTicket(verified.userId);
@@ -290,12 +302,24 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
     return ErrorAnswer(400, "unknown action");
   }
   VerifiedRequest verified = VerifyRequest(*layout, query, options_.sharedKey);
-  // A client over its rate hears so before whether its request was good.
-  if (IsWrite(layout->action) && !writes_.Allow(ClientOf(request))) {
-    return Named(TooManyRequests(), layout->name);
+  // An address over its rate hears so before whether its request was good;
+  // a player's writes count once they are known to be the player's.
+  bool write = IsWrite(layout->action);
+  if (write) {
+    if (auto wait = writes_.TakeAddress(ClientOf(request))) {
+      return Named(TooManyRequests(*wait), layout->name);
+    }
   }
   if (!verified.accepted()) {
     return Named(Refusal(verified.verdict, verified.error), layout->name);
+  }
+  if (write) {
+    bool report =
+        layout->action == Action::NotificationSent || layout->action == Action::NotificationClicked;
+    if (auto wait =
+            writes_.TakePlayer(verified.Value(report ? kNotificationUserIdKey : kUserIdKey))) {
+      return Named(TooManyRequests(*wait), layout->name);
+    }
   }
   return Named((this->*HandlerOf(layout->action))(verified), layout->name);
 }

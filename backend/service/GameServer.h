@@ -8,9 +8,9 @@
 
 #include "Leaderboard.h"
 #include "RunProofs.h"
+#include "WriteLimits.h"
 #include "backend/http/AccessLog.h"
 #include "backend/http/HttpServer.h"
-#include "backend/http/RateLimiter.h"
 #include "backend/storage/Storage.h"
 #include "server/protocol/RunRequests.h"
 
@@ -25,11 +25,17 @@ struct ServerOptions {
   // Where players reach this server, for the picture URLs ("https://host");
   // empty: "http://" and the listening address.
   std::string publicUrl;
-  // Writes (login, updateScore, reports) per client: a bucket of `writeBurst`
-  // refilled at `writeRate` a second. 0 turns the limit off.
+  // Writes (logins, uploads, reports, run tickets and runs) per player: a
+  // bucket of `writeBurst` refilled at `writeRate` a second; and per address
+  // (an IPv6 one by its /64), several players' worth (WriteLimits). A
+  // `writeRate` of 0 turns both off, an `addressWriteRate` of 0 the
+  // address's alone.
   double writeRate = 5;
   double writeBurst = 30;
-  // Peers (a TLS proxy in front) whose X-Real-IP names the client.
+  double addressWriteRate = 50;
+  double addressWriteBurst = 300;
+  // Peers (a TLS proxy in front) whose X-Real-IP or X-Forwarded-For names
+  // the client.
   std::vector<std::string> trustedProxies;
   HttpLimits limits;
   // Reads that come from memory and a local file (SQLite) are answered on the
@@ -106,7 +112,7 @@ class GameServer {
   Storage& storage_;
   AccessLog& log_;
   ServerOptions options_;
-  RateLimiter writes_;
+  WriteLimits writes_;
   std::unique_ptr<RunProofs> proofs_;
   std::unique_ptr<HttpServer> http_;
   std::atomic<bool> stopping_{false};
