@@ -9,8 +9,9 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/device/Device.h"
-#include "platform/storage/Settings.h"
 #include "platform/web/WebClient.h"
+#include "server/ServerCall.h"
+#include "server/ServerManager.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/RequestBuilder.h"
@@ -38,14 +39,13 @@ GameData* NotificationManager::Record() const {
   return GameManager::Instance ? GameManager::Instance->gameData : nullptr;
 }
 
-std::string NotificationManager::BaseUrl() const {
-  const Settings* settings = services().settings;
-  return settings ? settings->serverUrl : std::string();
+std::string NotificationManager::RequestUrl(const std::string& pathAndQuery) const {
+  return ServerManager::Instance ? ServerManager::Instance->RequestUrl(pathAndQuery)
+                                 : std::string();
 }
 
 std::string NotificationManager::SharedKey() const {
-  const Settings* settings = services().settings;
-  return settings ? settings->serverKey : std::string();
+  return ServerManager::Instance ? ServerManager::Instance->gameIdOnServer : std::string();
 }
 
 std::string NotificationManager::TimeText() const {
@@ -95,20 +95,25 @@ void NotificationManager::OnFirstFrame() {
 
 Routine NotificationManager::PullAndCreateAndroidNotification() {
   WebClient* web = services().web;
-  if (!web) {
-    log().Warning(kTag + "No web client; the notification list is not fetched");
+  if (!web || !ServerManager::Instance) {
+    log().Warning(kTag + "No game server client; the notification list is not fetched");
     co_return;
   }
-  const std::string url = BaseUrl() + GetNotificationsRequest(SharedKey(), TimeText());
+  const std::string url = RequestUrl(GetNotificationsRequest(SharedKey(), TimeText()));
   log().Info(kTag + url);
-  std::shared_ptr<WebRequest> request = web->Get(url);
-  co_await *request;
+  ServerCall call(*web, url);
+  co_await call;
   if (!Record() || !services().notifications)
     co_return;
 
-  // The transport's error is not looked at: a failed request has no body
-  // worth reading, and the body decides.
-  std::optional<nlohmann::json> answer = ParseAnswer(request->text());
+  // An error page is no list, whatever its body holds.
+  if (!call.succeeded()) {
+    androidNotificationsData = nlohmann::json();
+    log().Warning(kTag + "The notification list was not given (" + call.answer().outcome() +
+                  "); nothing is scheduled");
+    co_return;
+  }
+  std::optional<nlohmann::json> answer = ParseAnswer(call.answer().text());
   androidNotificationsData = answer ? *answer : nlohmann::json();
   if (!answer) {
     log().Warning(kTag + "The notification list is not JSON; nothing is scheduled");
@@ -241,27 +246,35 @@ bool NotificationManager::CreateAndroidNotification(int notificationId, std::str
 
 Routine NotificationManager::AndroidNotificationSentCallback(int notificationId) {
   WebClient* web = services().web;
-  if (!web)
+  if (!web || !ServerManager::Instance)
     co_return;
   const std::string timeText = TimeText();
   const std::string url =
-      BaseUrl() + NotificationSentRequest(SharedKey(), UserID(), notificationId, timeText);
-  std::shared_ptr<WebRequest> request = web->Get(url);
-  co_await *request;
-  log().Info(kTag + "Notification SENT info has posted to Server!");
+      RequestUrl(NotificationSentRequest(SharedKey(), UserID(), notificationId, timeText));
+  ServerCall call(*web, url);
+  co_await call;
+  if (call.succeeded())
+    log().Info(kTag + "Notification SENT info has posted to Server!");
+  else
+    log().Warning(kTag + "The SENT report of notification " + Id(notificationId) + " failed (" +
+                  call.answer().outcome() + ")");
 }
 
 Routine NotificationManager::AndroidNotificationRecievedCallback(int notificationId) {
   WebClient* web = services().web;
-  if (!web)
+  if (!web || !ServerManager::Instance)
     co_return;
   const std::string timeText = TimeText();
   const std::string url =
-      BaseUrl() + NotificationClickedRequest(SharedKey(), UserID(), notificationId, timeText);
+      RequestUrl(NotificationClickedRequest(SharedKey(), UserID(), notificationId, timeText));
   log().Info(kTag + url);
-  std::shared_ptr<WebRequest> request = web->Get(url);
-  co_await *request;
-  log().Info(kTag + "Notification RECIEVED info has posted to Server!");
+  ServerCall call(*web, url);
+  co_await call;
+  if (call.succeeded())
+    log().Info(kTag + "Notification RECIEVED info has posted to Server!");
+  else
+    log().Warning(kTag + "The RECIEVED report of notification " + Id(notificationId) + " failed (" +
+                  call.answer().outcome() + ")");
 }
 
 }  // namespace eggfall

@@ -64,8 +64,9 @@ class NotificationManager final : public SingletonComponent<NotificationManager>
   void OnDestroyed() override;
 
   GameData* Record() const;
-  /// The game server's base address and the key shared with it.
-  std::string BaseUrl() const;
+  /// A request's URL and the key shared with the game server, both from
+  /// the live server client (empty without one).
+  std::string RequestUrl(const std::string& pathAndQuery) const;
   std::string SharedKey() const;
   std::string TimeText() const;
   bool Turkish() const;

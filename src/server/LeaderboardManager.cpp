@@ -11,6 +11,7 @@
 #include "platform/web/WebClient.h"
 #include "presentation/UI_Manager.h"
 #include "server/LeaderboardObject.h"
+#include "server/ServerCall.h"
 #include "server/ServerManager.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/RequestBuilder.h"
@@ -64,10 +65,15 @@ Routine LeaderboardManager::FetchLeaderBoard() {
     SetStatus(kUnavailableText);
     co_return;
   }
-  auto request = web->Get(
-      Url(GetAllScoresRequest(ServerManager::Instance->gameIdOnServer, startPoint, limitPoint)));
-  co_await *request;
-  auto answer = ParseAnswer(request->text());
+  ServerCall call(*web, Url(GetAllScoresRequest(ServerManager::Instance->gameIdOnServer, startPoint,
+                                                limitPoint)));
+  co_await call;
+  // An error page is no leaderboard, whatever its body holds.
+  std::optional<nlohmann::json> answer;
+  if (call.succeeded())
+    answer = ParseAnswer(call.answer().text());
+  else
+    log().Warning("The leaderboard page was not given (" + call.answer().outcome() + ")");
   lbData = answer.value_or(nlohmann::json());
   ConstructLBPage();
   if (!answer)
@@ -82,13 +88,17 @@ Routine LeaderboardManager::GetPersonalScore(std::string userId) {
     log().Error("No game server client; the own leaderboard line is not asked for");
     co_return;
   }
-  auto request =
-      web->Get(Url(GetPersonalScoreRequest(ServerManager::Instance->gameIdOnServer, userId)));
-  co_await *request;
+  ServerCall call(*web,
+                  Url(GetPersonalScoreRequest(ServerManager::Instance->gameIdOnServer, userId)));
+  co_await call;
   // Started on another component, this may outlive the panel.
   if (Instance != this)
     co_return;
-  auto answer = ParseAnswer(request->text());
+  std::optional<nlohmann::json> answer;
+  if (call.succeeded())
+    answer = ParseAnswer(call.answer().text());
+  else
+    log().Warning("The own leaderboard line was not given (" + call.answer().outcome() + ")");
   userData = answer.value_or(nlohmann::json());
   if (UI_Manager* ui = UI_Manager::Instance)
     ui->ShowMainLeaderboard();

@@ -115,10 +115,10 @@ Routine LeaderboardObject::loadPicture(std::string url) {
   auto request = web->GetBounded(url, limits.maxBytes);
   co_await *request;
   DecodedPicture decoded;
-  if (request->error().empty())
+  if (request->succeeded())
     decoded = DecodePicture(request->bytes(), limits);
   else
-    decoded.error = request->error();
+    decoded.error = "the picture was not given (" + request->outcome() + ")";
   std::shared_ptr<const Picture> shown;
   if (decoded.picture) {
     // The lower-left square; a smaller picture is shown whole.

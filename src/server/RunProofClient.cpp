@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/web/WebClient.h"
+#include "server/ServerCall.h"
 #include "server/ServerManager.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/RunRequests.h"
@@ -93,9 +94,11 @@ void RunProofClient::FetchTicket() {
 
 Routine RunProofClient::FetchTicketRoutine(std::string userId) {
   ServerManager& server = *ServerManager::Instance;
-  auto request = services().web->GetBounded(
-      server.RequestUrl(RunTicketRequest(server.gameIdOnServer, userId)), kMaxAnswerBytes);
-  co_await *request;
+  ServerCall call(*services().web,
+                  server.RequestUrl(RunTicketRequest(server.gameIdOnServer, userId)),
+                  kMaxAnswerBytes);
+  co_await call;
+  const WebRequest* request = &call.answer();
   fetching_ = false;
   std::optional<RunTicketAnswer> answer;
   if (request->error().empty() && request->responseCode() == 200)
@@ -174,9 +177,10 @@ void RunProofClient::UploadRun(const std::string& nonce, std::string recordBytes
 }
 
 Routine RunProofClient::UploadRoutine(std::string url, std::string recordBytes) {
-  auto request = services().web->PostBounded(url, std::move(recordBytes),
-                                             "application/octet-stream", kMaxAnswerBytes);
-  co_await *request;
+  ServerCall call(*services().web, url, std::move(recordBytes), "application/octet-stream",
+                  kMaxAnswerBytes);
+  co_await call;
+  const WebRequest* request = &call.answer();
   --uploadsInFlight_;
   if (request->error().empty() && request->responseCode() == 202) {
     const auto answer = ParseAnswer(request->text()).value_or(nlohmann::json());

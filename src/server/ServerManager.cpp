@@ -9,9 +9,12 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/device/Device.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/storage/Settings.h"
 #include "platform/web/WebClient.h"
 #include "presentation/UI_Manager.h"
 #include "server/RunProofClient.h"
+#include "server/ServerCall.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/RequestBuilder.h"
@@ -22,6 +25,17 @@ namespace eggfall {
 void ServerManager::OnCreate() {
   // A later copy takes over: the scene has one, and a reload makes a new one.
   TakeInstance();
+  // A scene that names no server takes the settings' one.
+  if (const Settings* settings = services().settings) {
+    if (serverUrl.empty())
+      serverUrl = settings->serverUrl;
+    if (gameIdOnServer.empty())
+      gameIdOnServer = settings->serverKey;
+  }
+  const Device* device = services().device;
+  const std::string folder = device ? device->persistentDataPath() : std::string();
+  if (!folder.empty())
+    owed_ = OwedScores(FileSystem::Join(folder, OwedScores::kFileName), &log());
 }
 
 void ServerManager::OnDestroyed() {
@@ -80,6 +94,17 @@ void ServerManager::OnFrame() {
     game->PauseGame();
 }
 
+void ServerManager::AfterUpload(const ServerCall& call, const std::string& userId, int score) {
+  if (call.succeeded()) {
+    owed_.Settle(userId, score);
+    ServerLog("Progress Updated on Server");
+    ServerLog(FormatInteger(score) + " Has been posted to Server!");
+    return;
+  }
+  log().Warning("<Server> The score upload failed (" + call.answer().outcome() + "); " +
+                FormatInteger(score) + " stays owed and is sent again at the next start");
+}
+
 Routine ServerManager::LogIn(std::string userId, std::string firstName, std::string lastName,
                              std::string email) {
   (void)email;  // the server has no use for it; it is neither sent nor kept
@@ -89,17 +114,31 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     log().Error("<Server> No web client; the login is not sent");
     co_return;
   }
-  auto request = web->Get(RequestUrl(LoginRequest(gameIdOnServer, userId, firstName, lastName)));
-  co_await *request;
+  // A score an earlier start could not deliver goes first, so the score the
+  // login brings back already holds it.
+  if (const std::optional<std::int32_t> owed = owed_.Find(userId)) {
+    ServerLog("Sending " + FormatInteger(*owed) + ", owed from an earlier start .....");
+    ServerCall upload(*web, RequestUrl(UpdateScoreRequest(gameIdOnServer, userId, *owed)));
+    co_await upload;
+    if (Instance != this)
+      co_return;
+    AfterUpload(upload, userId, *owed);
+  }
+  ServerCall call(*web, RequestUrl(LoginRequest(gameIdOnServer, userId, firstName, lastName)));
+  co_await call;
   // The manager may have gone with its scene while the request ran.
   if (Instance != this)
     co_return;
-  ServerLog("Logged In");
-  logInData = ParseAnswer(request->text()).value_or(nlohmann::json());
-  if (!request->error().empty()) {
+  const WebRequest& answer = call.answer();
+  logInData = ParseAnswer(answer.text()).value_or(nlohmann::json());
+  if (!call.succeeded()) {
+    // An error page may well hold a "score": it is not the player's.
+    log().Warning("<Server> The login failed (" + answer.outcome() +
+                  "); the local best score stays as it is");
     ServerLoggedIn = false;
     co_return;
   }
+  ServerLog("Logged In");
   auto score = ReadInteger(MemberOf(logInData, "result"), "score");
   if (!score)
     co_return;
@@ -108,8 +147,17 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
   // The first run of this player should not wait for its ticket.
   if (RunProofClient* proof = RunProofClient::Instance)
     proof->FetchTicket();
-  if (gameData)
-    gameData->highscore = *score;
+  if (gameData) {
+    // The server's score replaces the local one, except that a score it has
+    // not yet taken is never given up.
+    std::int32_t best = *score;
+    if (const std::optional<std::int32_t> owed = owed_.Find(userId); owed && *owed > best) {
+      best = *owed;
+      ServerLog("The local best stays at " + FormatInteger(best) +
+                ", which the server has not yet taken");
+    }
+    gameData->highscore = best;
+  }
   if (UI_Manager* ui = UI_Manager::Instance)
     ui->ShowMainUI();
   if (leaderboard)
@@ -121,16 +169,18 @@ Routine ServerManager::UpdateToServer(std::string userId, int score) {
   WebClient* web = services().web;
   const std::string url = RequestUrl(UpdateScoreRequest(gameIdOnServer, userId, score));
   ServerLog(url);
+  // Owed until the server says it has it: the game may stop before the
+  // answer comes.
+  owed_.Owe(userId, score);
   if (!web) {
-    log().Error("<Server> No web client; the score is not sent");
+    log().Error("<Server> No web client; the score is not sent (it stays owed)");
     co_return;
   }
-  auto request = web->Get(url);
-  co_await *request;
+  ServerCall call(*web, url);
+  co_await call;
   if (Instance != this)
     co_return;
-  ServerLog("Progress Updated on Server");
-  ServerLog(FormatInteger(score) + " Has been posted to Server!");
+  AfterUpload(call, userId, score);
 }
 
 }  // namespace eggfall

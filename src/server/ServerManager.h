@@ -7,11 +7,13 @@
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonComponent.h"
+#include "server/OwedScores.h"
 
 namespace eggfall {
 
 class GameData;
 class GameObject;
+class ServerCall;
 
 /// The game's client of the game server: the player's login, score uploads,
 /// the key shared with the server, and the connectivity watch.
@@ -44,20 +46,29 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   GameObject* connectionUI = nullptr;
 
   /// The routine that logs the player in and takes the server's score as the
-  /// high score. The caller (the social sign-in) starts it on its own
+  /// high score. A score still owed to this player (see `UpdateToServer`) is
+  /// sent first, and the local best never drops below one the server has
+  /// not taken. A login the server does not answer with a success changes
+  /// nothing. The caller (the social sign-in) starts it on its own
   /// component. `email` is accepted and neither sent nor stored; absent
   /// values are "".
   Routine LogIn(std::string userId, std::string firstName, std::string lastName, std::string email);
 
   /// The routine that uploads `score` as the player `userId`'s score. The
-  /// caller starts it on its own component. The answer is not read.
+  /// caller starts it on its own component. The score is owed (kept in the
+  /// data folder) until the server answers with a success; the log says
+  /// which it was.
   Routine UpdateToServer(std::string userId, int score);
 
   /// Writes "<Server> " + `msg` as an info entry.
   void ServerLog(const std::string& msg);
 
-  /// The server's base address + `pathAndQuery` (a built request).
+  /// The server's base address + `pathAndQuery` (a built request): the one
+  /// place every request's URL is made, from this live instance's address.
   std::string RequestUrl(const std::string& pathAndQuery) const;
+
+  /// Scores sent and not yet acknowledged by the server.
+  const OwedScores& owedScores() const { return owed_; }
 
   /// The connection was present at the last check.
   bool haveConnection() const { return haveConnection_; }
@@ -71,9 +82,12 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   void OnDestroyed() override;
 
   bool Reachable() const;
+  /// Logs an upload's outcome; a success pays what it covers.
+  void AfterUpload(const ServerCall& call, const std::string& userId, int score);
 
   bool haveConnection_ = false;
   bool firstConnection_ = false;
+  OwedScores owed_;
 };
 
 }  // namespace eggfall

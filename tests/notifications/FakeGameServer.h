@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,8 @@ class FakeGameServer {
                   r.verified = VerifyRequest(Script::Notifications, r.rawQuery, kKey);
                   std::lock_guard<std::mutex> lock(mutex_);
                   requests_.push_back(r);
+                  if (auto it = statuses_.find(r.action()); it != statuses_.end())
+                    res.status = it->second;
                   if (r.action() == "getNotifications")
                     res.set_content(list_, "application/json");
                   else
@@ -72,6 +75,11 @@ class FakeGameServer {
     std::lock_guard<std::mutex> lock(mutex_);
     list_ = std::move(body);
   }
+  /// Answers `action` with `status` (its body stays as it was).
+  void SetStatus(const std::string& action, int status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statuses_[action] = status;
+  }
   std::vector<Request> Requests(const std::string& action = "") const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Request> out;
@@ -93,6 +101,7 @@ class FakeGameServer {
   mutable std::mutex mutex_;
   std::string list_ = R"({"result":[]})";
   std::vector<Request> requests_;
+  std::map<std::string, int> statuses_;
 };
 
 }  // namespace eggfall::test

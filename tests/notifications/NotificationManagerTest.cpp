@@ -80,6 +80,8 @@ struct NotificationManagerTest : ::testing::Test {
     scene = std::make_unique<Scene>(world.services, [&](Scene& s) {
       s.CreateObject("GameManager").AddComponent<GameManager>().gameData = &record;
       s.CreateObject("NotificationManager").AddComponent<NotificationManager>();
+      // The server client the reports take their address and key from.
+      s.CreateObject("ServerManager").AddComponent<ServerManager>();
       if (more)
         more(s);
     });
@@ -392,6 +394,40 @@ TEST_F(NotificationManagerTest, AnAnswerThatIsNotJsonSchedulesNothingAfterTheCan
   EXPECT_TRUE(package.sent().empty());
   EXPECT_TRUE(record.notificationsANDROID.empty());
   EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
+}
+
+// The address is the server client's, however the settings spell it.
+TEST_F(NotificationManagerTest, ABaseAddressEndingInASlashReachesTheScript) {
+  world.settings.serverUrl = server.url() + "/";
+  server.SetList(List({Element(4, "HOURS", 1, true)}));
+  Start();
+  EXPECT_EQ(SentIds(), std::vector<int>{4});
+  EXPECT_EQ(ReportedIds("notificationSent"), std::vector<int>{4});
+  EXPECT_TRUE(Logged("Notification SENT info has posted to Server!"));
+}
+
+// An error status is a failed request, whatever the body holds: the list
+// schedules nothing, and a report that was refused does not say it posted.
+TEST_F(NotificationManagerTest, AnErrorStatusIsAFailureForTheListAndTheReports) {
+  struct Case {
+    const char* action;
+    int status;
+    int scheduled;
+    const char* logged;
+  };
+  for (const Case c :
+       {Case{"getNotifications", 503, 0, "The notification list was not given (HTTP 503)"},
+        Case{"notificationSent", 403, 1, "The SENT report of notification 4 failed (HTTP 403)"}}) {
+    server.SetStatus("getNotifications", 200);
+    server.SetStatus("notificationSent", 200);
+    server.SetStatus(c.action, c.status);
+    record.notificationsANDROID.clear();
+    server.SetList(List({Element(4, "HOURS", 1, true)}));
+    Start();
+    EXPECT_EQ(static_cast<int>(package.sent().size()), c.scheduled) << c.action;
+    EXPECT_TRUE(world.log.Contains(LogLevel::Warning, c.logged)) << c.action;
+    EXPECT_FALSE(Logged("Notification SENT info has posted to Server!")) << c.action;
+  }
 }
 
 }  // namespace

@@ -243,6 +243,20 @@ TEST_F(LeaderboardTest, AnswersThatAreNotJsonBuildNothingButTheBoardStays) {
   EXPECT_TRUE(UI_Manager::Instance->leaderboard->activeInHierarchy());
 }
 
+// An error status is no answer, whatever its body holds.
+TEST_F(LeaderboardTest, ErrorStatusesBuildNoRowsAndSayTheBoardIsUnavailable) {
+  const std::string row = R"({"id":"x","first_name":"Ghost","score":"9","ordering":"1"})";
+  online.server.Answer("getAllScores", 503, R"({"result":[)" + row + "]}");
+  online.server.Answer("getPersonalScore", 500, R"({"result":)" + row + "}");
+  Open(0, 0);
+  EXPECT_TRUE(Page().empty());
+  EXPECT_EQ(board->statusText->text, LeaderboardManager::kUnavailableText);
+  EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning,
+                                        "The leaderboard page was not given (HTTP 503)"));
+  EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning,
+                                        "The own leaderboard line was not given (HTTP 500)"));
+}
+
 TEST_F(LeaderboardTest, GoingBackRemovesEveryRowAndReopeningFetchesAfresh) {
   online.server.Answer("getAllScores",
                        R"({"result":[{"id":"a","first_name":"A","score":"1","ordering":"1"},
@@ -394,6 +408,20 @@ TEST_F(PictureTest, OversizedOrBrokenPicturesShowTheDefault) {
   }
   EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning, "larger than 2097152 bytes"));
   EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning, "outside the limit of 4096 x 4096"));
+}
+
+TEST_F(PictureTest, APictureServedWithAnErrorStatusShowsTheDefault) {
+  online.server.Picture("/avatars/gone.png", Png(20, 20), 404);
+  online.server.Answer("getAllScores",
+                       R"({"result":[{"id":"gone","first_name":"P","score":"1","ordering":"1"}]})");
+  Open(1);
+  LeaderboardObject& row = *Page()[0]->GetComponent<LeaderboardObject>();
+  ASSERT_TRUE(online.RunUntil([&] {
+    return online.world.log.Contains("Profile picture for gone not shown");
+  })) << Dump();
+  EXPECT_FALSE(row.userImg->picture);
+  EXPECT_EQ(row.userImg->sprite, defaultSprite);
+  EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning, "HTTP 404"));
 }
 
 TEST_F(PictureTest, AnAnswerWithoutAPictureAddressChangesNothing) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "server/OnlineWorld.h"
+#include "server/ServerCall.h"
 #include "server/ServerManager.h"
 #include "server/protocol/RunRequests.h"
 #include "services/FacebookManager.h"
@@ -108,6 +109,8 @@ struct NoTicketCase {
   int status;
   std::string body;
   const char* logged;  // part of the one line written
+  // Requests one ask sends: a busy server's 429 is asked again a few times.
+  std::size_t perAsk = 1;
 };
 
 class NoTicketTest : public RunProofClientTest,
@@ -118,15 +121,15 @@ TEST_P(NoTicketTest, RunsGetALocalSeedAndTheStretchIsLoggedOnce) {
   online.server.Answer("getRunTicket", c.status, c.body);
   LogIn();
   Settle();
-  EXPECT_EQ(Requests(), 1u);
+  EXPECT_EQ(Requests(), c.perAsk);
   EXPECT_FALSE(proof->heldTicket());
   EXPECT_FALSE(proof->TakeTicket()) << "the run plays on with a local seed";
   Settle();  // the next run's ask, refused the same way
   EXPECT_FALSE(proof->TakeTicket());
   Settle();
-  EXPECT_EQ(Requests(), 3u) << "one ask per run, never a loop";
+  EXPECT_EQ(Requests(), 3 * c.perAsk) << "one ask per run, never a loop";
   online.Frames(120);
-  EXPECT_EQ(Requests(), 3u);
+  EXPECT_EQ(Requests(), 3 * c.perAsk);
   EXPECT_EQ(UnverifiedLines(), 1);
   EXPECT_TRUE(online.world.log.Contains(c.logged)) << c.name;
   EXPECT_TRUE(online.world.log.Contains("<Server> "));
@@ -146,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "No run ticket (HTTP 400: unknown action); runs are played with a local "
                      "seed and stay unverified"},
         NoTicketCase{"BadSignature", 403, R"({"error":"bad signature"})", "HTTP 403"},
-        NoTicketCase{"Rate", 429, "", "HTTP 429"},
+        NoTicketCase{"Rate", 429, "", "HTTP 429", 1 + ServerCall::kMaxRetries},
         NoTicketCase{"NoResult", 200, "{}", "The run ticket answer was not readable"},
         NoTicketCase{"NotJson", 200, "<html>ok</html>", "not readable"},
         NoTicketCase{"SeedOutOfRange", 200, TicketAnswer(Nonce('a'), "4294967296", "60"),

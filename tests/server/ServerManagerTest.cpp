@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "platform/ui/UiWidgets.h"
 #include "presentation/UI_Manager.h"
 #include "server/OnlineWorld.h"
+#include "server/ServerCall.h"
 #include "server/protocol/ApiPassword.h"
 #include "services/FacebookManager.h"
 
@@ -58,6 +62,12 @@ struct ServerManagerTest : ::testing::Test {
     auto seen = online.server.seen("login");
     EXPECT_EQ(seen.size(), before + 1);
     return seen.empty() ? StubGameServer::Seen{} : seen.back();
+  }
+
+  void LogInAndWaitFor(const std::string& entry) {
+    online.world.log.Clear();
+    caller().StartRoutine(server().LogIn("p", "Player", "", ""));
+    EXPECT_TRUE(online.RunUntil([&] { return online.world.log.Contains(entry); }));
   }
 
   StubGameServer::Seen UploadAndWait(int score) {
@@ -113,20 +123,73 @@ TEST_F(ServerManagerTest, NamesAreEncodedInTheQueryAndSignedUnchanged) {
   EXPECT_EQ(online.record.highscore, 7);
 }
 
-TEST_F(ServerManagerTest, ALoginWhoseTransportFailsWritesOnlyTheTwoEntries) {
-  // A port nothing listens on: the connection is refused.
-  server().serverUrl = "http://127.0.0.1:1";
-  server().ServerLoggedIn = true;
-  UI_Manager::Instance->CloseMainUI();
+// A login the server did not answer with a success changes nothing, and
+// the log says it failed, whatever the body held.
+TEST_F(ServerManagerTest, ALoginThatFailsLeavesTheBestAndSaysSo) {
+  struct Case {
+    const char* what;
+    int status;  // 0: nothing listens
+    const char* body;
+    const char* outcome;
+  };
+  for (const Case c : {Case{"refused connection", 0, "", "<Server> The login failed ("},
+                       Case{"503 with a score", 503, R"({"result":{"score":5}})",
+                            "<Server> The login failed (HTTP 503)"},
+                       Case{"403 with a score", 403, R"({"result":{"score":"6"}})",
+                            "<Server> The login failed (HTTP 403)"}}) {
+    if (c.status == 0)
+      server().serverUrl = "http://127.0.0.1:1";
+    else
+      online.server.Answer("login", c.status, c.body);
+    server().ServerLoggedIn = true;
+    UI_Manager::Instance->CloseMainUI();
+    online.world.log.Clear();
+    caller().StartRoutine(server().LogIn("p", "Player", "", ""));
+    ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("The login failed"); }))
+        << c.what;
+    online.Frames(2);
+    const auto entries = ServerEntries(online.world.log);
+    ASSERT_EQ(entries.size(), 2u) << c.what;
+    EXPECT_EQ(entries[0], "<Server> Logging.....") << c.what;
+    EXPECT_TRUE(entries[1].starts_with(c.outcome)) << c.what << ": " << entries[1];
+    EXPECT_FALSE(server().ServerLoggedIn) << c.what;
+    EXPECT_EQ(online.record.highscore, 300) << c.what;
+    EXPECT_FALSE(UI_Manager::Instance->mainUI->activeSelf()) << "screens are left alone";
+    server().serverUrl = online.server.url();
+  }
+}
+
+// A busy server's 429 is waited out for as long as it asks, a bounded
+// number of times.
+TEST_F(ServerManagerTest, A429IsSentAgainAfterItsRetryAfterAndOnlyAFewTimes) {
+  online.server.Answer("login", R"({"result":{"score":42}})");
+  online.server.Busy("login", 1, "2");
   online.world.log.Clear();
   caller().StartRoutine(server().LogIn("p", "Player", "", ""));
-  ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("<Server> Logged In"); }));
-  online.Frames(2);
-  EXPECT_EQ(ServerEntries(online.world.log),
-            (std::vector<std::string>{"<Server> Logging.....", "<Server> Logged In"}));
-  EXPECT_FALSE(server().ServerLoggedIn);
-  EXPECT_EQ(online.record.highscore, 300);
-  EXPECT_FALSE(UI_Manager::Instance->mainUI->activeSelf()) << "screens are left alone";
+  // The game's real time when the refusal was in and when the retry went.
+  std::optional<double> refused, retried;
+  ASSERT_TRUE(online.RunUntil([&] {
+    const double now = online.scene->time().realtimeSinceStartup;
+    const std::size_t sent = online.server.seen("login").size();
+    if (!refused && sent >= 1)
+      refused = now;
+    if (!retried && sent >= 2)
+      retried = now;
+    return online.world.log.Contains("You've a Score of: 42");
+  }));
+  auto seen = online.server.seen("login");
+  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_TRUE(refused && retried);
+  EXPECT_GE(*retried - *refused, 2.0) << "the second login waited for the Retry-After";
+  EXPECT_EQ(seen[0].target, seen[1].target);
+  EXPECT_EQ(online.record.highscore, 42);
+
+  online.server.Busy("updateScore", 100, "0");
+  online.world.log.Clear();
+  caller().StartRoutine(server().UpdateToServer("p", 8));
+  ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("upload failed"); }));
+  EXPECT_EQ(online.server.seen("updateScore").size(), 1u + ServerCall::kMaxRetries);
+  EXPECT_TRUE(online.world.log.Contains("The score upload failed (HTTP 429)"));
 }
 
 TEST_F(ServerManagerTest, AnAnswerWithoutAReadableScoreChangesNothing) {
@@ -187,13 +250,37 @@ TEST_F(ServerManagerTest, TwoUploadsOfTheSameScoreCarryTheSameSignature) {
   EXPECT_EQ(first.param("apiKey").size(), 40u);
 }
 
-TEST_F(ServerManagerTest, AFailedUploadStillWritesBothCompletionEntries) {
-  server().serverUrl = "http://127.0.0.1:1";
+// An upload the server refused, or that never reached it, is not reported
+// as posted: the log names what happened, and the score stays owed.
+TEST_F(ServerManagerTest, AFailedUploadSaysSoAndStaysOwed) {
+  struct Case {
+    const char* what;
+    int status;  // 0: nothing listens
+    const char* outcome;
+  };
+  for (const Case c : {Case{"refused connection", 0, "The score upload failed ("},
+                       Case{"403", 403, "The score upload failed (HTTP 403)"},
+                       Case{"500", 500, "The score upload failed (HTTP 500)"}}) {
+    if (c.status == 0)
+      server().serverUrl = "http://127.0.0.1:1";
+    else
+      online.server.Answer("updateScore", c.status, "{}");
+    online.world.log.Clear();
+    caller().StartRoutine(server().UpdateToServer("p", 1518));
+    ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("upload failed"); }))
+        << c.what;
+    EXPECT_TRUE(online.world.log.Contains(LogLevel::Warning, c.outcome)) << c.what;
+    EXPECT_FALSE(online.world.log.Contains("Progress Updated on Server")) << c.what;
+    EXPECT_FALSE(online.world.log.Contains("Has been posted to Server!")) << c.what;
+    EXPECT_EQ(server().owedScores().Find("p"), 1518) << c.what;
+    server().serverUrl = online.server.url();
+  }
+  // Taken at last: paid.
+  online.server.Answer("updateScore", 200, "{}");
   online.world.log.Clear();
-  caller().StartRoutine(server().UpdateToServer("p", 3));
-  ASSERT_TRUE(
-      online.RunUntil([&] { return online.world.log.Contains("3 Has been posted to Server!"); }));
-  EXPECT_TRUE(online.world.log.Contains("<Server> Progress Updated on Server"));
+  caller().StartRoutine(server().UpdateToServer("p", 1518));
+  ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("Has been posted"); }));
+  EXPECT_FALSE(server().owedScores().Find("p").has_value());
 }
 
 TEST_F(ServerManagerTest, TheSharedKeyIsNeverSentNorLogged) {
@@ -228,12 +315,14 @@ TEST_F(ConnectivityTest, StartingOfflineShowsTheOverlayAndReloadsOnceTheConnecti
   EXPECT_TRUE(online.world.log.Contains(LogLevel::Error, "No Internet Connection!"));
   EXPECT_FALSE(online.world.log.Contains("<Server> No Internet"));
   EXPECT_FALSE(first->firstConnection());
+  // A mark on the first scene's manager: a new one may well reuse its memory.
+  first->logInData = "first scene";
 
   SetReachable(true);
   online.Frames(1);  // this frame asks for the reload; it happens at its end
   ServerManager* second = ServerManager::Instance;
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first) << "the first scene was reloaded";
+  EXPECT_TRUE(second->logInData.is_null()) << "the first scene was reloaded";
   EXPECT_FALSE(overlay().activeInHierarchy());
   online.Frames(10);
   EXPECT_EQ(ServerManager::Instance, second) << "one reload only";

@@ -28,6 +28,7 @@ class StubGameServer {
     std::string method = "GET";
     std::string body;  // a POST's, byte for byte
     std::string contentType;
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
     std::string param(const std::string& key) const {
       auto it = params.find(key);
       return it == params.end() ? std::string("<absent>") : it->second;
@@ -52,9 +53,17 @@ class StubGameServer {
           body = it->second;
         if (auto it = statuses_.find(action); it != statuses_.end())
           status = it->second;
+        if (auto it = busy_.find(action); it != busy_.end() && it->second.times > 0) {
+          --it->second.times;
+          res.status = 429;
+          res.set_header("Retry-After", it->second.retryAfter);
+          res.set_content(R"({"error":"too many requests"})", "application/json");
+          return;
+        }
         if (auto it = pictures_.find(req.path); it != pictures_.end()) {
           body = it->second;
           type = "image/png";
+          status = pictureStatuses_.count(req.path) ? pictureStatuses_[req.path] : 200;
         } else if (req.path != "/tavolin/gameservices2.php" &&
                    req.path != "/tavolin/gameNotificationsAndroid.php") {
           status = 404;
@@ -102,9 +111,16 @@ class StubGameServer {
     answers_[action] = std::move(body);
     statuses_[action] = status;
   }
-  void Picture(const std::string& path, std::string bytes) {
+  /// Answers `action` with 429 and a Retry-After of `retryAfter` the next
+  /// `times` times, then as set.
+  void Busy(const std::string& action, int times, std::string retryAfter) {
+    std::lock_guard lock(mutex_);
+    busy_[action] = {times, std::move(retryAfter)};
+  }
+  void Picture(const std::string& path, std::string bytes, int status = 200) {
     std::lock_guard lock(mutex_);
     pictures_[path] = std::move(bytes);
+    pictureStatuses_[path] = status;
   }
   /// Every request seen for `action` ("" for all), in arrival order.
   std::vector<Seen> seen(const std::string& action = "") const {
@@ -128,7 +144,13 @@ class StubGameServer {
   std::vector<Seen> seen_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, int> statuses_;
+  struct BusyAnswers {
+    int times = 0;
+    std::string retryAfter;
+  };
+  std::map<std::string, BusyAnswers> busy_;
   std::map<std::string, std::string> pictures_;
+  std::map<std::string, int> pictureStatuses_;
 };
 
 }  // namespace eggfall::test

@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <mutex>
+#include <string_view>
 
 namespace eggfall {
 
@@ -16,12 +19,19 @@ void WebRequest::Complete(long code, std::string body, std::string error) {
   done_ = true;
 }
 
+std::string WebRequest::outcome() const {
+  if (!error_.empty())
+    return error_;
+  return "HTTP " + std::to_string(responseCode_);
+}
+
 struct CurlWebClient::Transfer {
   std::shared_ptr<WebRequest> request;
   CURL* easy = nullptr;
   std::string body;
   std::size_t maxBytes = 0;  // 0: no bound
   bool overLimit = false;
+  long retryAfter = -1;
   // A POST's body and headers; libcurl reads them while the transfer runs.
   std::string upload;
   curl_slist* headers = nullptr;
@@ -37,6 +47,38 @@ std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // a short write ends the transfer
   }
   t->body.append(data, bytes);
+  return bytes;
+}
+
+// Reads a Retry-After header given as a delay in seconds; a date, or a
+// value past a day, is not taken.
+std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<CurlWebClient::Transfer*>(user);
+  const std::size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  // Each answer of a redirect chain starts with its status line; only the
+  // last answer's header counts.
+  if (line.starts_with("HTTP/"))
+    t->retryAfter = -1;
+  constexpr std::string_view kName = "retry-after:";
+  if (line.size() > kName.size()) {
+    std::string name(line.substr(0, kName.size()));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == kName) {
+      std::string_view value = line.substr(kName.size());
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
+                                value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+      long seconds = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec == std::errc() && end == value.data() + value.size() && !value.empty() &&
+          seconds >= 0 && seconds <= 86400)
+        t->retryAfter = seconds;
+    }
+  }
   return bytes;
 }
 
@@ -136,6 +178,8 @@ std::shared_ptr<WebRequest> CurlWebClient::Start(const std::string& url, std::si
   curl_easy_setopt(t->easy, CURLOPT_USERAGENT, "eggfall/" EGGFALL_VERSION);
   curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(t->easy, CURLOPT_HEADERFUNCTION, &Header);
+  curl_easy_setopt(t->easy, CURLOPT_HEADERDATA, t.get());
   // A declared size over the bound is refused before any byte arrives.
   if (maxBytes != 0)
     curl_easy_setopt(t->easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
@@ -179,6 +223,7 @@ void CurlWebClient::Poll() {
     } else if (msg->data.result != CURLE_OK) {
       error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
     }
+    t->request->SetRetryAfter(t->retryAfter);
     t->request->Complete(code, std::move(t->body), std::move(error));
     curl_multi_remove_handle(multi, t->easy);
     Release(*t);

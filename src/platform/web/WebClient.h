@@ -15,7 +15,8 @@ namespace eggfall {
 /// with `co_await *request`; then the
 /// body is in `text` (and `bytes`), and `error` holds the transport's error
 /// text when the request failed (empty otherwise). An HTTP error status is
-/// not a transport error: its body is delivered and `responseCode` says it.
+/// not a transport error: its body is delivered and `responseCode` says it;
+/// `succeeded` is the one test of "the server answered yes".
 class WebRequest final : public WaitCondition {
  public:
   explicit WebRequest(std::string url) : url_(std::move(url)) {}
@@ -26,16 +27,29 @@ class WebRequest final : public WaitCondition {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   const std::string& error() const { return error_; }
   long responseCode() const { return responseCode_; }
+  /// Done, no transport error, and a 2xx status.
+  bool succeeded() const {
+    return done_ && error_.empty() && responseCode_ >= 200 && responseCode_ < 300;
+  }
+  /// The answer's Retry-After in whole seconds (the delay form; a date is
+  /// not read), or -1 when it had none.
+  long retryAfterSeconds() const { return retryAfter_; }
+  /// What became of the request, for the log: "HTTP 503", or the
+  /// transport's error.
+  std::string outcome() const;
 
   bool KeepWaiting(const FrameTime&) override { return !done_; }
 
   /// Called by the client when the transfer ends.
   void Complete(long code, std::string body, std::string error);
+  /// Called by the client before `Complete` when the answer named one.
+  void SetRetryAfter(long seconds) { retryAfter_ = seconds; }
 
  private:
   std::string url_;
   bool done_ = false;
   long responseCode_ = 0;
+  long retryAfter_ = -1;
   std::string body_;
   std::vector<std::uint8_t> bytes_;
   std::string error_;
