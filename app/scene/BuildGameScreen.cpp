@@ -37,10 +37,21 @@ void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
   GameObject& game = uikit::Element(scene, "GameUI", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   ui.gameUI = &game;
 
+  // The band behind the score, the pause control and the hearts: falling
+  // objects come into view below it instead of passing behind the numbers,
+  // and a running event shows its banner in it.
+  GameObject& band = uikit::Element(scene, "HudBand", &game, {0.5f, 1}, {0, -kHudBandHeight / 2},
+                                    {1080, kHudBandHeight});
+  band.AddComponent<UiImage>().color = {24, 22, 58, 255};
+  uikit::Image(scene, "HudBandEdge", band, "", {0.5f, 0}, {0, 3}, {1080, 6}).color = {255, 226, 110,
+                                                                                      255};
+
   UiText& score = uikit::Label(scene, "Score", game, "0", 120, {0.5f, 1}, {0, -140}, {900, 150});
   ui.gameUI_ScoreText = &score;
 
-  UiText& combo = uikit::EffectLabel(scene, "Combo", game, "x0", 52, {0.5f, 1}, {0, -400},
+  // The combo sits below the band and below the running event's bar
+  // (which hangs under the band), with room for its largest ripple.
+  UiText& combo = uikit::EffectLabel(scene, "Combo", game, "x0", 52, {0.5f, 1}, {0, -510},
                                      {500, 110}, {255, 214, 90, 255});
   auto& ripple = combo.gameObject().AddComponent<TextEffect>();
   ripple.effectType = TextEffect::EffectType::SWING;
@@ -48,7 +59,7 @@ void BuildGameScreen(Scene& scene, GameObject& canvas, UI_Manager& ui) {
   ui.gameUI_ComboText = &combo;
 
   UiImage& barBack =
-      uikit::Image(scene, "ComboBar", game, "bar_back", {0.5f, 1}, {0, -480}, {560, 40});
+      uikit::Image(scene, "ComboBar", game, "bar_back", {0.5f, 1}, {0, -610}, {560, 40});
   UiImage& fill = uikit::Image(scene, "ComboFill", barBack.gameObject(), "bar_fill", {0.5f, 0.5f},
                                {0, 0}, {548, 28});
   fill.filled = true;

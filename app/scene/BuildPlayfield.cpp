@@ -46,6 +46,7 @@
 #include "presentation/TextEffect.h"
 #include "presentation/Timer.h"
 #include "scene/SceneRefs.h"
+#include "scene/ScreenParts.h"
 
 namespace eggfall {
 
@@ -214,8 +215,9 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
   auto& barRect = bar.AddComponent<UiRect>();
   barRect.anchor = {0.5f, 1};
   barRect.pivot = {0.5f, 1};
-  barRect.offset = {0, -260};
-  barRect.size = {900, 110};
+  // Hung under the game screen's top band, above the combo.
+  barRect.offset = {0, -(kHudBandHeight + 12)};
+  barRect.size = {900, 100};
   bar.AddComponent<UiImage>().sprite = "event_bar";
   UiText& barText = Label(scene, "EventBarText", bar, {0, 0}, 64);
   bar.SetActive(false);
@@ -241,17 +243,27 @@ void BuildPlayfield(Scene& scene, SceneRefs& refs) {
   // The side effects mark the frenzy for as long as it lasts, tail included.
   HideWhenPlayed(*spawner.eggFrenzyEffectLeft, spawner.frenzyTime + 2.5f);
   HideWhenPlayed(*spawner.eggFrenzyEffectRight, spawner.frenzyTime + 2.5f);
-  spawner.bombRainEffect =
-      &HiddenEffect(scene, "BombRainEffect", "fx_bomb_rain", {0, 8.5f, 0}, {11.25f, 3});
-  spawner.bombStrikeEffect =
-      &HiddenEffect(scene, "BombStrikeEffect", "fx_bomb_strike", {0, 8.5f, 0}, {11.25f, 3});
-  spawner.growDownEffect =
-      &HiddenEffect(scene, "GrowDownBanner", "fx_grow_down_banner", {0, 8.5f, 0}, {11.25f, 3});
-  spawner.lazynessEffect =
-      &HiddenEffect(scene, "LazynessBanner", "fx_lazyness_banner", {0, 8.5f, 0}, {11.25f, 3});
+  // The running event's banner: a strip the size of the game screen's top
+  // band, which the wiring puts into that band (under the score and the
+  // hearts, over the falling objects).
+  GameObject& banners = scene.CreateObject("EventBanners");
+  auto& bannersRect = banners.AddComponent<UiRect>();
+  bannersRect.anchor = {0.5f, 1};
+  bannersRect.pivot = {0.5f, 1};
+  bannersRect.size = {1080, kHudBandHeight};
+  auto banner = [&](const char* name, const char* sprite) {
+    GameObject& o = scene.CreateObject(name, &banners);
+    o.AddComponent<UiRect>().size = {1080, kHudBandHeight};
+    o.AddComponent<UiImage>().sprite = sprite;
+    o.SetActive(false);
+    return &o;
+  };
+  spawner.bombRainEffect = banner("BombRainEffect", "fx_bomb_rain");
+  spawner.bombStrikeEffect = banner("BombStrikeEffect", "fx_bomb_strike");
+  spawner.growDownEffect = banner("GrowDownBanner", "fx_grow_down_banner");
+  spawner.lazynessEffect = banner("LazynessBanner", "fx_lazyness_banner");
   spawner.drunkyEggTypes = {"egg_drunky_1", "egg_drunky_2", "egg_drunky_3"};
-  spawner.drunkyEffect =
-      &HiddenEffect(scene, "DrunkyBanner", "fx_drunky_banner", {0, 8.5f, 0}, {11.25f, 3});
+  spawner.drunkyEffect = banner("DrunkyBanner", "fx_drunky_banner");
   spawner.drunkyParticleEffect = &drunkyIn;
   spawner.drunkyParticleBackEffect = &drunkyOut;
   refs.spawner = &spawner;

@@ -23,6 +23,10 @@ void WireEventDisplay(SceneRefs& refs) {
   if (spawner->eventCountdown)
     if (GameObject* display = spawner->eventCountdown->parent())
       display->SetParent(ui->gameUI);
+  if (spawner->bombRainEffect)
+    if (GameObject* banners = spawner->bombRainEffect->parent())
+      if (GameObject* band = ui->gameUI->FindChild("HudBand"))
+        banners->SetParent(band);
   auto animate = [](UiText* label, GameObject& carrier) {
     if (!label)
       return;
