@@ -42,7 +42,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/config/eggfall.conf.example
 # The Debian package: the dependencies are read from the binaries' shared
 # libraries (dpkg-shlibdeps), plus the GL drivers the window needs without a
 # vendor driver; links the game opens (rating, more games) go through
-# xdg-open, which every desktop has and a bare machine may not.
+# xdg-open, which every desktop has and a bare machine may not; names in
+# other scripts and symbols are drawn with Debian's fallback fonts (the
+# game runs without them, showing boxes for what its own font lacks).
 set(CPACK_PACKAGE_NAME eggfall)
 set(CPACK_PACKAGE_VENDOR "Eggfall")
 set(CPACK_PACKAGE_CONTACT "Eggfall developers <dev@eggfall.example>")
@@ -53,6 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-droid-fallback, fonts-symbola")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

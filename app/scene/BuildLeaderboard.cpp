@@ -26,6 +26,8 @@ constexpr Color kRankText{27, 31, 58, 255};
 constexpr Color kStatusText{220, 228, 255, 255};
 constexpr float kRowWidth = 820;
 constexpr float kRowHeight = 84;
+// The smallest a name in a row is drawn (the row's own is 42, the others 36).
+constexpr float kSmallestName = 28;
 
 TextEffect& Ripple(UiText& label) {
   auto& effect = label.gameObject().AddComponent<TextEffect>();
@@ -50,10 +52,16 @@ GameObject& RowTemplate(Scene& scene) {
       uikit::EffectLabel(scene, "rank", row, "", 32, {0, 0.5f}, {48, 0}, {70, 70}, kRankText);
   UiImage& pic = uikit::Image(scene, "pic", row, "icon_user", {0, 0.5f}, {134, 0}, {72, 72});
   (void)pic;
-  UiText& name = uikit::EffectLabel(scene, "name", row, "", 36, {0, 0.5f}, {390, 0}, {350, 70});
+  // Each text keeps to its own column: a long name is cut short with an
+  // ellipsis at a readable size, a long score or rank is drawn smaller.
+  rank.fitWidth = true;
+  UiText& name = uikit::EffectLabel(scene, "name", row, "", 36, {0, 0.5f}, {392, 0}, {386, 70});
   name.align = UiText::Align::Left;
-  UiText& score = uikit::EffectLabel(scene, "score", row, "", 36, {1, 0.5f}, {-170, 0}, {170, 70});
+  name.fitWidth = true;
+  name.minFontSize = kSmallestName;
+  UiText& score = uikit::EffectLabel(scene, "score", row, "", 36, {1, 0.5f}, {-160, 0}, {150, 70});
   score.align = UiText::Align::Right;
+  score.fitWidth = true;
   // Right of the score, in a column of its own so scores stay aligned
   // whether or not a row carries the mark.
   UiImage& verified =
@@ -89,6 +97,10 @@ LeaderboardUI& BuildLeaderboard(Scene& scene, GameObject& card, UI_Manager& ui, 
   board.LBScreen = &rows;
   board.statusText = &uikit::Label(scene, "Status", panel, "", 44, {0.5f, 0.5f}, {0, 200},
                                    {820, 200}, kStatusText);
+  // A sentence of its own: on two lines rather than past the card's edge.
+  board.statusText->fitWidth = true;
+  board.statusText->maxLines = 2;
+  board.statusText->minFontSize = 34;
 
   uikit::Label(scene, "YouLabel", panel, "YOU", 34, {0.5f, 0}, {0, 370}, {820, 50}, kStatusText);
   GameObject& own = uikit::Element(scene, "OwnRow", &panel, {0.5f, 0}, {0, 285}, {kRowWidth, 100});

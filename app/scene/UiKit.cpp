@@ -77,14 +77,17 @@ UiButton& Button(Scene& scene, const std::string& name, GameObject& parent,
   }
   if (!caption.empty()) {
     // The caption has the room right of the icon (with a gap) up to the
-    // button's rounded end, and shrinks to fit it.
+    // button's rounded end.
     const float left =
         icon.empty() ? -size.x / 2 + size.y * 0.35f : iconX + iconSide / 2 + size.y * 0.14f;
     const float right = size.x / 2 - size.y * 0.35f;
     UiText& text = Label(scene, "Caption", o, caption, size.y * 0.42f, {0.5f, 0.5f},
                          {(left + right) / 2, 4}, {right - left, size.y});
     text.color = {255, 255, 255, 255};
+    // A long caption (a player's name) shrinks a little, then is cut short
+    // with an ellipsis: never smaller than reads well on the button.
     text.fitWidth = true;
+    text.minFontSize = text.fontSize * 0.72f;
   }
   return button;
 }

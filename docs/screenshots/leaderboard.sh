@@ -1,7 +1,9 @@
 #!/bin/sh
-# Writes docs/screenshots/leaderboard.png: the reference game server on a
-# fresh SQLite database with a few players, the real game window under Xvfb
-# logging the guest in, and the trophy control pressed to open the board.
+# Writes docs/screenshots/leaderboard.png and leaderboard_offline.png: the reference game server on a
+# fresh SQLite database with a few players (names of 32 and 20 characters,
+# one in Chinese and one with emoji among them), the real game window under
+# Xvfb logging the guest in, and the trophy control pressed to open the board;
+# then the server stopped and the board opened again (the no-server card).
 # Prints the game's server lines (login, the quit's upload) as it goes.
 # Usage: docs/screenshots/leaderboard.sh [build dir]
 set -eu
@@ -32,8 +34,9 @@ def get(action, *pairs):
     q = "".join("&%s=%s" % (k, urllib.parse.quote(v, safe="")) for k, v in pairs)
     urllib.request.urlopen("%s/tavolin/gameservices2.php?action=%s&apiKey=%s%s"
                            % (url, action, sign(signed), q)).read()
-players = [("1001", "Ada", 4820), ("1002", "Grace", 4410), ("1003", "Alan", 3975),
-           ("1004", "Linus", 3120), ("1005", "Margaret", 2890), ("1006", "Edsger", 2400),
+players = [("1001", "Maximiliana Wolfeschlegelsteiner", 4820), ("1002", "Grace", 4410),
+           ("1003", "Bartholomew Fitzgera", 3975), ("1004", "\u674e\u5c0f\u9f8d", 3120),
+           ("1005", "Margaret", 2890), ("1006", "Edsger \U0001F95A\U0001F525", 2400),
            ("1007", "Barbara", 1870), ("1008", "Ken", 1210), ("1009", "Dennis", 760)]
 for uid, name, score in players:
     get("login", ("userId", uid), ("first_name", name), ("last_name", ""))
@@ -57,3 +60,18 @@ xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
 grep -E "<Server>" "$work/game.log" || true
 cp "$work/shot.png" "$here/leaderboard.png"
 echo "leaderboard.png written"
+
+# The same with the server gone: the board's card says so in words.
+kill $server 2>/dev/null
+wait $server 2>/dev/null || true
+server=""
+export XDG_DATA_HOME="$work/offline"
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  "$0" --frames 400 --screenshot "$1/offline.png" >"$1/offline.log" 2>&1 &
+  game=$!
+  window=$(xdotool search --sync --name Eggfall | head -1)
+  sleep 2
+  xdotool mousemove --window "$window" 80 760 click 1
+  wait $game' "$build/bin/eggfall" "$work"
+cp "$work/offline.png" "$here/leaderboard_offline.png"
+echo "leaderboard_offline.png written"

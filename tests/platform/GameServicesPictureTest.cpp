@@ -49,7 +49,7 @@ struct GameServicesPictureTest : ::testing::Test {
     sf::RenderTexture target;
     EXPECT_TRUE(target.create(size.x, size.y));
     target.clear(kGameBehind);
-    SfmlOverlayCanvas canvas(target, assets, assets.Font(),
+    SfmlOverlayCanvas canvas(target, assets, assets.Fonts(),
                              {static_cast<float>(size.x), static_cast<float>(size.y)});
     screen.Draw(canvas);
     target.display();

@@ -2,6 +2,8 @@
 // screen with room for a title bar, centred, never larger than asked.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/render/desktop/DesktopBackend.h"
 
 namespace eggfall {
@@ -31,6 +33,14 @@ TEST(WindowPlacementTest, FitsTheScreenAtNineBySixteenAndCentres) {
     EXPECT_LE(p.y + static_cast<int>(p.height), static_cast<int>(c.screenH));
     EXPECT_NEAR(p.x * 2 + static_cast<int>(p.width), static_cast<int>(c.screenW), 1) << "centred";
     EXPECT_NEAR(p.y * 2 + static_cast<int>(p.height), static_cast<int>(c.screenH), 1) << "centred";
+  }
+}
+
+TEST(WindowPlacementTest, ATinyScreenGetsTheSmallestWindowStill) {
+  for (const auto& [w, h] : {std::pair{1024u, 600u}, std::pair{320u, 480u}}) {
+    auto p = DesktopBackend::FitToScreen(540, 960, w, h);
+    EXPECT_EQ(p.width, DesktopBackend::kSmallestWidth) << w << "x" << h;
+    EXPECT_EQ(p.height, DesktopBackend::kSmallestHeight) << w << "x" << h;
   }
 }
 

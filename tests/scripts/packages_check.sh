@@ -16,7 +16,7 @@ for pkg in postgresql nginx redis-server wrk libgtest-dev libgmock-dev libbenchm
     status=1
   fi
 done
-for pkg in libsfml-dev cmake fonts-dejavu-core; do
+for pkg in libsfml-dev cmake fonts-dejavu-core fonts-droid-fallback fonts-symbola; do
   if ! echo "$player" | grep -qx "$pkg"; then
     echo "a player's install misses $pkg" >&2
     status=1

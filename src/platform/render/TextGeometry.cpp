@@ -22,10 +22,22 @@ void TextGeometry::ForceMeshUpdate() {
   builtText_ = text ? text->text : std::string();
   builtSize_ = text ? text->fontSize : 0;
   builtAlign_ = text ? static_cast<int>(text->align) : 0;
+  builtFit_ = text ? std::tuple{text->fitWidth, text->minFontSize, text->maxLines}
+                   : std::tuple{false, 0.0f, 1};
   builtBox_ = box;
   builtWith_ = layout;
   builtRevision_ = use.revision();
-  use.Layout(builtText_, builtSize_, text ? text->align : UiText::Align::Center, box, glyphs_);
+  // A label that must fit its box is laid out as it fits: smaller, or cut
+  // short, so the characters an effect moves are the ones drawn.
+  drawnSize_ = builtSize_;
+  std::string shown = builtText_;
+  if (text && text->fitWidth && box.x > 0) {
+    TextLayout::Fitted fitted =
+        use.Fit(builtText_, builtSize_, text->minFontSize, box.x, text->maxLines, text->align);
+    shown = std::move(fitted.text);
+    drawnSize_ = fitted.fontSize;
+  }
+  use.Layout(shown, drawnSize_, text ? text->align : UiText::Align::Center, box, glyphs_);
 
   characters_.resize(glyphs_.size());
   for (std::size_t i = 0; i < glyphs_.size(); ++i)
@@ -55,6 +67,7 @@ void TextGeometry::EnsureBuilt() {
   if (const UiRect* rect = gameObject().GetComponent<UiRect>())
     box = rect->size;
   const bool same = text && builtSize_ == text->fontSize && builtText_ == text->text &&
+                    builtFit_ == std::tuple{text->fitWidth, text->minFontSize, text->maxLines} &&
                     builtAlign_ == static_cast<int>(text->align) && builtBox_ == box &&
                     builtWith_ == services().textLayout &&
                     builtRevision_ == (builtWith_ ? builtWith_->revision() : 0);

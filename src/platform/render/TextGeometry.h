@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -50,6 +51,9 @@ class TextGeometry final : public ComponentBase<TextGeometry> {
   /// What the label draws, and the glyph pictures of its characters.
   const std::vector<Vector3>& drawnVertices(int meshIndex = 0) const { return drawn_[meshIndex]; }
   const std::vector<GlyphQuad>& glyphs() const { return glyphs_; }
+  /// The size the characters were laid out at: the label's, or smaller for
+  /// a label that fits its text to its box.
+  float drawnFontSize() const { return drawnSize_; }
   /// Rebuilds only if the label's text, size or box changed since the last
   /// build (the renderer calls it before drawing).
   void EnsureBuilt();
@@ -64,6 +68,8 @@ class TextGeometry final : public ComponentBase<TextGeometry> {
   std::vector<std::vector<Vector3>> drawn_;
   std::string builtText_;
   float builtSize_ = -1;
+  float drawnSize_ = 0;
+  std::tuple<bool, float, int> builtFit_{false, 0.0f, 1};
   Vector2 builtBox_{};
   int builtAlign_ = -1;
   const TextLayout* builtWith_ = nullptr;

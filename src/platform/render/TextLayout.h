@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace eggfall {
 struct GlyphQuad {
   char32_t codepoint = 0;
   bool visible = false;
+  /// Which font of the layout's chain draws it (its glyph page); 0 is the
+  /// game's font.
+  std::uint8_t font = 0;
   Vector2 min{}, max{};
   /// Glyph page rectangle in texels (left, top, width, height); zero when
   /// the layout has no font.
@@ -32,6 +36,18 @@ class TextLayout {
   /// a box `boxSize` wide and high (lines centred vertically).
   virtual void Layout(const std::string& utf8, float fontSize, UiText::Align align, Vector2 boxSize,
                       std::vector<GlyphQuad>& out) const;
+  /// A label's text as it fits a box `width` wide, on up to `maxLines`
+  /// lines (broken between words) and aligned by `align`: as it is when it
+  /// fits; else drawn
+  /// smaller, down to `minFontSize`; else at `minFontSize` with each line
+  /// still too wide cut short with an ellipsis ("…"). A `minFontSize` of 0
+  /// shrinks the text as far as it takes.
+  struct Fitted {
+    std::string text;
+    float fontSize = 0;
+  };
+  Fitted Fit(const std::string& utf8, float fontSize, float minFontSize, float width,
+             int maxLines = 1, UiText::Align align = UiText::Align::Left) const;
   /// Changes whenever earlier layouts went stale (the window's scale
   /// changed); labels re-lay themselves then.
   virtual int revision() const { return 0; }
@@ -42,6 +58,7 @@ class TextLayout {
   struct Metrics {
     float advance = 0;
     Vector2 min{}, max{};  // relative to the pen on the baseline, y up
+    std::uint8_t font = 0;
     float uvLeft = 0, uvTop = 0, uvWidth = 0, uvHeight = 0;
   };
   virtual Metrics GlyphMetrics(char32_t codepoint, float fontSize) const;
@@ -53,6 +70,9 @@ class TextLayout {
 /// left, top left, top right, bottom right): the vertices a label is drawn
 /// from before any effect moves them.
 void GlyphCorners(const std::vector<GlyphQuad>& glyphs, std::vector<Vector3>& out);
+
+/// Width of the drawn characters of laid-out text (0 when none shows).
+float InkWidth(const std::vector<GlyphQuad>& glyphs);
 
 /// UTF-8 to code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);

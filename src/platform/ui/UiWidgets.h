@@ -32,8 +32,15 @@ class UiText final : public ComponentBase<UiText> {
   float fontSize = 48;
   Align align = Align::Center;
   /// Draw smaller than `fontSize` when the text would be wider than the
-  /// label's rectangle (captions and titles that must stay inside a card).
+  /// label's rectangle (captions, titles and names that must stay inside
+  /// their box).
   bool fitWidth = false;
+  /// With `fitWidth`, the smallest size drawn (0: no floor); a text that is
+  /// still too wide at it is cut short with an ellipsis.
+  float minFontSize = 0;
+  /// With `fitWidth`, the lines the text may be broken onto (between words)
+  /// before it is drawn smaller.
+  int maxLines = 1;
 };
 
 /// A picture; a filled image shows only `fillAmount` (0..1) of it, from the

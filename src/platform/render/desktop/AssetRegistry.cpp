@@ -161,17 +161,27 @@ sf::Shader* AssetRegistry::Shader(const std::string& name) {
   return nullptr;
 }
 
-const sf::Font* AssetRegistry::Font() {
+const FontChain* AssetRegistry::Fonts() {
   if (!fontTried_) {
     fontTried_ = true;
     const std::string path = dir_ + "/fonts/DejaVuSans-Bold.ttf";
-    auto font = std::make_unique<sf::Font>();
-    if (std::filesystem::exists(path) && font->loadFromFile(path))
-      font_ = std::move(font);
-    else
+    auto fonts = std::make_unique<FontChain>();
+    if (std::filesystem::exists(path) && fonts->Add(path)) {
+      for (const std::string& fallback : FontChain::SystemFallbacks())
+        if (!fonts->Add(fallback))
+          log_->Warning("Fallback font " + fallback +
+                        " is missing; text its glyphs would draw shows boxes");
+      fonts_ = std::move(fonts);
+    } else {
       Fail("fonts/DejaVuSans-Bold.ttf");
+    }
   }
-  return font_.get();
+  return fonts_.get();
+}
+
+const sf::Font* AssetRegistry::Font() {
+  const FontChain* fonts = Fonts();
+  return fonts ? &fonts->font(0) : nullptr;
 }
 
 }  // namespace eggfall

@@ -11,6 +11,8 @@
 #include <SFML/Graphics/Shader.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
+#include "platform/render/desktop/FontChain.h"
+
 namespace eggfall {
 
 class Log;
@@ -62,7 +64,10 @@ class AssetRegistry {
   const sf::SoundBuffer* Sound(const std::string& name);
   /// The fragment shader, or null when missing or shaders are unavailable.
   sf::Shader* Shader(const std::string& name);
-  /// The game's font, or null (labels then draw as plain blocks).
+  /// The game's font followed by the fallback fonts found on the system,
+  /// or null without the game's font (labels then draw as plain blocks).
+  const FontChain* Fonts();
+  /// The game's font alone, or null.
   const sf::Font* Font();
 
   const std::string& assetsDir() const { return dir_; }
@@ -82,7 +87,7 @@ class AssetRegistry {
   std::map<std::string, bool> opaque_;
   std::map<std::string, std::unique_ptr<sf::SoundBuffer>> sounds_;
   std::map<std::string, std::unique_ptr<sf::Shader>> shaders_;
-  std::unique_ptr<sf::Font> font_;
+  std::unique_ptr<FontChain> fonts_;
   bool fontTried_ = false;
   std::unique_ptr<sf::Texture> placeholder_;
   std::set<std::string> failures_;

@@ -43,7 +43,7 @@ DesktopBackend::Placement DesktopBackend::FitToScreen(unsigned width, unsigned h
   if (screenWidth > kScreenMarginX && screenHeight > kScreenMarginY)
     step =
         std::min({step, (screenWidth - kScreenMarginX) / 9, (screenHeight - kScreenMarginY) / 16});
-  step = std::max(step, 1u);
+  step = std::max(step, kSmallestWidth / 9);
   Placement p;
   p.width = step * 9;
   p.height = step * 16;
@@ -263,7 +263,7 @@ struct DesktopBackend::Impl {
     layout.Compute(scene, size);
     renderer->DrawUi(layout, window, size.y);
     if (options.overlays && options.overlays->AnyVisible()) {
-      SfmlOverlayCanvas canvas(window, assets, assets.Font(), size);
+      SfmlOverlayCanvas canvas(window, assets, assets.Fonts(), size);
       options.overlays->Draw(canvas);
     }
     if (!options.screenshotPath.empty())
@@ -306,8 +306,8 @@ bool DesktopBackend::Open(const Options& options) {
   sf::Image icon;
   if (icon.loadFromFile(m.assets.assetsDir() + "/icons/eggfall-128.png"))
     m.window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
-  if (const sf::Font* font = m.assets.Font())
-    m.text = std::make_unique<SfmlTextLayout>(*font);
+  if (const FontChain* fonts = m.assets.Fonts())
+    m.text = std::make_unique<SfmlTextLayout>(*fonts);
   m.renderer = std::make_unique<SfmlRenderer>(m.assets, m.text.get());
   m.area = {0, 0};
   m.FitArea(place.width, place.height);

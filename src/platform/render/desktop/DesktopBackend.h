@@ -69,8 +69,14 @@ class DesktopBackend {
   /// True when an X display can be reached. Ask before making a backend:
   /// without a display the window library ends the process.
   static bool DisplayAvailable();
+  /// The smallest window the game opens (a tiny screen gets this one
+  /// rather than a picture too small to read): the layout and its texts
+  /// are made to hold from here up.
+  static constexpr unsigned kSmallestWidth = 360, kSmallestHeight = 640;
+
   /// The largest 9:16 window of at most `width` x `height` that fits the
-  /// screen with room for the window manager's frame, centred on it.
+  /// screen with room for the window manager's frame, centred on it, and
+  /// never smaller than the smallest window.
   static Placement FitToScreen(unsigned width, unsigned height, unsigned screenWidth,
                                unsigned screenHeight);
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/render/desktop/AssetRegistry.h"
+#include "platform/render/desktop/FontChain.h"
 
 namespace eggfall {
 
@@ -57,26 +58,59 @@ void SfmlOverlayCanvas::OutlineRect(const OverlayRect& rect, OverlayColor color,
   target_.draw(shape);
 }
 
+SfmlOverlayCanvas::Line SfmlOverlayCanvas::Shape(const sf::String& str, float pixelHeight) const {
+  Line line;
+  const unsigned size = static_cast<unsigned>(pixelHeight);
+  float pen = 0;
+  bool any = false;
+  // One piece of text per run of characters one font draws, side by side.
+  std::size_t start = 0;
+  while (start < str.getSize()) {
+    const std::size_t font = fonts_->FontFor(str[start]);
+    std::size_t end = start + 1;
+    while (end < str.getSize() && fonts_->FontFor(str[end]) == font)
+      ++end;
+    sf::Text run(str.substring(start, end - start), fonts_->font(font), size);
+    run.setPosition(pen, 0);
+    const sf::FloatRect b = run.getGlobalBounds();
+    if (b.width > 0) {
+      if (!any) {
+        line.bounds = b;
+      } else {
+        const float right = std::max(line.bounds.left + line.bounds.width, b.left + b.width);
+        const float bottom = std::max(line.bounds.top + line.bounds.height, b.top + b.height);
+        line.bounds.left = std::min(line.bounds.left, b.left);
+        line.bounds.top = std::min(line.bounds.top, b.top);
+        line.bounds.width = right - line.bounds.left;
+        line.bounds.height = bottom - line.bounds.top;
+      }
+      any = true;
+    }
+    pen = run.findCharacterPos(end - start).x;
+    line.runs.push_back(std::move(run));
+    start = end;
+  }
+  return line;
+}
+
 float SfmlOverlayCanvas::TextWidth(const std::string& utf8, float pixelHeight) const {
-  if (!font_)
+  if (!fonts_)
     return 0;
-  sf::Text text(sf::String::fromUtf8(utf8.begin(), utf8.end()), *font_,
-                static_cast<unsigned>(pixelHeight));
-  return text.getLocalBounds().width;
+  return Shape(sf::String::fromUtf8(utf8.begin(), utf8.end()), pixelHeight).bounds.width;
 }
 
 void SfmlOverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, float pixelHeight,
                              OverlayColor color, OverlayAlign align) {
-  if (!font_)
+  if (!fonts_)
     return;
   sf::String str = sf::String::fromUtf8(utf8.begin(), utf8.end());
-  sf::Text text(str, *font_, static_cast<unsigned>(pixelHeight));
+  Line line = Shape(str, pixelHeight);
   // Too wide for its box: cut it and say so, never spill over the frame.
-  while (text.getLocalBounds().width > rect.width && str.getSize() > 0) {
+  while (line.bounds.width > rect.width && str.getSize() > 0) {
     str.erase(str.getSize() - 1);
-    text.setString(str + "...");
+    line = Shape(str + "...", pixelHeight);
   }
-  const sf::FloatRect bounds = text.getLocalBounds();
+  const sf::FloatRect bounds = line.bounds;
   float x = rect.x - bounds.left;
   if (align == OverlayAlign::Center)
     x += (rect.width - bounds.width) / 2;
@@ -84,9 +118,11 @@ void SfmlOverlayCanvas::Text(const std::string& utf8, const OverlayRect& rect, f
     x += rect.width - bounds.width;
   // Centre on the font's cap height, so lines of different letters align.
   const float y = rect.y + (rect.height - pixelHeight) / 2 - pixelHeight * 0.1f;
-  text.setPosition(x, y);
-  text.setFillColor(ToSf(color));
-  target_.draw(text);
+  for (sf::Text& run : line.runs) {
+    run.move(x, y);
+    run.setFillColor(ToSf(color));
+    target_.draw(run);
+  }
 }
 
 void SfmlOverlayCanvas::Sprite(const std::string& name, const OverlayRect& rect,

@@ -21,20 +21,6 @@
 namespace eggfall {
 
 namespace {
-// Width of the drawn characters of a laid-out line.
-float InkWidth(const std::vector<GlyphQuad>& glyphs) {
-  float lo = 0, hi = 0;
-  bool any = false;
-  for (const GlyphQuad& g : glyphs) {
-    if (!g.visible)
-      continue;
-    lo = any ? std::min(lo, g.min.x) : g.min.x;
-    hi = any ? std::max(hi, g.max.x) : g.max.x;
-    any = true;
-  }
-  return any ? hi - lo : 0;
-}
-
 sf::Color ToSf(Color c, float alpha = 1) {
   return {c.r, c.g, c.b, static_cast<sf::Uint8>(c.a * Clamp01(alpha))};
 }
@@ -242,18 +228,19 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
     geometry->EnsureBuilt();
     glyphs = &geometry->glyphs();
     verts = &geometry->drawnVertices(0);
+    fontSize = geometry->drawnFontSize();
   } else {
     const TextLayout fallback;
     const TextLayout& layout = text_ ? static_cast<const TextLayout&>(*text_) : fallback;
     const UiRect* ui = object.GetComponent<UiRect>();
     const Vector2 box = ui ? ui->size : Vector2{};
-    layout.Layout(text.text, text.fontSize, text.align, box, glyphs_);
     if (text.fitWidth && box.x > 0) {
-      const float wide = InkWidth(glyphs_);
-      if (wide > box.x) {
-        fontSize = text.fontSize * box.x / wide;
-        layout.Layout(text.text, fontSize, text.align, box, glyphs_);
-      }
+      const TextLayout::Fitted fitted =
+          layout.Fit(text.text, text.fontSize, text.minFontSize, box.x, text.maxLines, text.align);
+      fontSize = fitted.fontSize;
+      layout.Layout(fitted.text, fontSize, text.align, box, glyphs_);
+    } else {
+      layout.Layout(text.text, text.fontSize, text.align, box, glyphs_);
     }
     GlyphCorners(glyphs_, vertices_);
   }
@@ -263,11 +250,12 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   auto toScreen = [&](Vector3 v, float dx, float dy) {
     return sf::Vector2f(c.x + v.x * scale + dx, height - (c.y + v.y * scale) + dy);
   };
-  // Appends one copy of the text, moved by (dx, dy) screen pixels.
-  auto build = [&](sf::Color color, float dx, float dy) {
+  // Appends one copy of the characters drawn by font `font` of the chain,
+  // moved by (dx, dy) screen pixels.
+  auto build = [&](sf::Color color, float dx, float dy, std::uint8_t font) {
     for (std::size_t i = 0; i < glyphs->size(); ++i) {
       const GlyphQuad& g = (*glyphs)[i];
-      if (!g.visible)
+      if (!g.visible || g.font != font)
         continue;
       const Vector3* v = &(*verts)[i * 4];
       const sf::Vector2f uvBL(g.uvLeft, g.uvTop + g.uvHeight), uvTL(g.uvLeft, g.uvTop),
@@ -283,9 +271,6 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
       quads_.append(br);
     }
   };
-  sf::RenderStates states;
-  if (text_)
-    states.texture = &text_->font().getTexture(text_->CharacterSize(fontSize));
   // Labels keep their own colours (the events' black, dark green and pale
   // cyan among them) over a busy field: a soft drop shadow and an outline
   // in the opposite lightness, drawn as one batch under the text.
@@ -296,17 +281,53 @@ void SfmlRenderer::DrawText(GameObject& object, const ScreenRect& rect, sf::Rend
   const bool darkText = luma < 110;
   const sf::Color edge = darkText ? sf::Color(244, 244, 250) : sf::Color(12, 14, 34);
   const float alpha = text.color.a / 255.0f;
-  quads_.clear();
-  build(sf::Color(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(110 * alpha)), drop * 0.5f,
-        drop + ring);
-  for (int k = 0; k < 8; ++k) {
-    const float a = static_cast<float>(k) * 0.785398f;
-    build(sf::Color(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(235 * alpha)),
-          std::cos(a) * ring, std::sin(a) * ring);
+  const sf::Color shadow(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(110 * alpha));
+  const sf::Color outline(edge.r, edge.g, edge.b, static_cast<sf::Uint8>(235 * alpha));
+  auto layer = [&](int pass, std::uint8_t font) {
+    if (pass == 0) {
+      build(shadow, drop * 0.5f, drop + ring, font);
+    } else if (pass == 1) {
+      for (int k = 0; k < 8; ++k) {
+        const float a = static_cast<float>(k) * 0.785398f;
+        build(outline, std::cos(a) * ring, std::sin(a) * ring, font);
+      }
+    } else {
+      build(ToSf(text.color), 0, 0, font);
+    }
+  };
+  // The fonts the label's characters are drawn by: most labels need only
+  // the game's font, and go out as one batch.
+  std::uint8_t fonts[8];
+  std::size_t fontCount = 0;
+  for (const GlyphQuad& g : *glyphs)
+    if (g.visible && std::find(fonts, fonts + fontCount, g.font) == fonts + fontCount &&
+        fontCount < std::size(fonts))
+      fonts[fontCount++] = g.font;
+  auto states = [&](std::uint8_t font) {
+    sf::RenderStates s;
+    if (text_)
+      s.texture = &text_->GlyphPage(font, fontSize);
+    return s;
+  };
+  if (fontCount <= 1) {
+    const std::uint8_t font = fontCount ? fonts[0] : 0;
+    quads_.clear();
+    for (int pass = 0; pass < 3; ++pass)
+      layer(pass, font);
+    target.draw(quads_, states(font));
+    ++drawCalls_;
+    return;
   }
-  build(ToSf(text.color), 0, 0);
-  target.draw(quads_, states);
-  ++drawCalls_;
+  // Characters of several fonts: each layer (shadow, outline, text) is
+  // drawn for every font before the next, so no outline covers a
+  // neighbour's letters.
+  for (int pass = 0; pass < 3; ++pass)
+    for (std::size_t f = 0; f < fontCount; ++f) {
+      quads_.clear();
+      layer(pass, fonts[f]);
+      target.draw(quads_, states(fonts[f]));
+      ++drawCalls_;
+    }
 }
 
 }  // namespace eggfall

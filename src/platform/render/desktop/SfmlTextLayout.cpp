@@ -3,6 +3,8 @@
 #include <SFML/Graphics/Font.hpp>
 #include <cmath>
 
+#include "platform/render/desktop/FontChain.h"
+
 namespace eggfall {
 
 void SfmlTextLayout::SetPixelScale(float scale) {
@@ -19,9 +21,11 @@ unsigned SfmlTextLayout::CharacterSize(float fontSize) const {
 
 TextLayout::Metrics SfmlTextLayout::GlyphMetrics(char32_t codepoint, float fontSize) const {
   const unsigned size = CharacterSize(fontSize);
-  const sf::Glyph& g = font_.getGlyph(codepoint, size, false);
+  const std::size_t index = fonts_.FontFor(codepoint);
+  const sf::Glyph& g = fonts_.font(index).getGlyph(codepoint, size, false);
   const float k = 1.0f / scale_;
   Metrics m;
+  m.font = static_cast<std::uint8_t>(index);
   m.advance = g.advance * k;
   if (g.bounds.width > 0 && g.bounds.height > 0) {
     // SFML's bounds run y down from the baseline; ours run y up.
@@ -36,11 +40,19 @@ TextLayout::Metrics SfmlTextLayout::GlyphMetrics(char32_t codepoint, float fontS
 }
 
 float SfmlTextLayout::LineSpacing(float fontSize) const {
-  return font_.getLineSpacing(CharacterSize(fontSize)) / scale_;
+  return fonts_.font(0).getLineSpacing(CharacterSize(fontSize)) / scale_;
 }
 
 float SfmlTextLayout::Kerning(char32_t a, char32_t b, float fontSize) const {
-  return font_.getKerning(a, b, CharacterSize(fontSize)) / scale_;
+  // Kerning pairs live inside one font.
+  const std::size_t index = fonts_.FontFor(a);
+  if (fonts_.FontFor(b) != index)
+    return 0;
+  return fonts_.font(index).getKerning(a, b, CharacterSize(fontSize)) / scale_;
+}
+
+const sf::Texture& SfmlTextLayout::GlyphPage(std::size_t index, float fontSize) const {
+  return fonts_.font(index).getTexture(CharacterSize(fontSize));
 }
 
 }  // namespace eggfall

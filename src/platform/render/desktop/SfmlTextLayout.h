@@ -4,23 +4,29 @@
 
 namespace sf {
 class Font;
-}
+class Texture;
+}  // namespace sf
 
 namespace eggfall {
 
-/// Lays labels out with the game's font, exactly as the window draws them.
+class FontChain;
+
+/// Lays labels out with the game's font (and, character by character, the
+/// fallback fonts after it), exactly as the window draws them.
 /// Sizes are in the canvas's reference pixels; glyph pictures are taken at
 /// the window's pixel size (`SetPixelScale`) so text stays sharp.
 class SfmlTextLayout final : public TextLayout {
  public:
-  explicit SfmlTextLayout(const sf::Font& font) : font_(font) {}
+  explicit SfmlTextLayout(const FontChain& fonts) : fonts_(fonts) {}
 
   /// Screen pixels per reference pixel; a change re-lays every label.
   void SetPixelScale(float scale);
   float pixelScale() const { return scale_; }
   /// The glyph page size used for labels of `fontSize`.
   unsigned CharacterSize(float fontSize) const;
-  const sf::Font& font() const { return font_; }
+  const FontChain& fonts() const { return fonts_; }
+  /// The glyph page of font `index` of the chain for labels of `fontSize`.
+  const sf::Texture& GlyphPage(std::size_t index, float fontSize) const;
   int revision() const override { return revision_; }
 
  protected:
@@ -29,7 +35,7 @@ class SfmlTextLayout final : public TextLayout {
   float Kerning(char32_t a, char32_t b, float fontSize) const override;
 
  private:
-  const sf::Font& font_;
+  const FontChain& fonts_;
   float scale_ = 1;
   int revision_ = 0;
 };
