@@ -134,17 +134,19 @@ void GameServicesSignInScreen::Draw(OverlayCanvas& canvas) {
   canvas.OutlineRect(l.nameField, kSoft, 2);
   const OverlayRect inner{l.nameField.x + l.nameField.width * 0.04f, l.nameField.y,
                           l.nameField.width * 0.92f, l.nameField.height};
-  // A long name shrinks rather than hide its end, where the typing is.
-  float textHeight = l.nameField.height * 0.5f;
-  const float width = canvas.TextWidth(name_ + "|", textHeight);
-  if (width > inner.width)
-    textHeight *= inner.width / width;
+  // A long name scrolls to its end, where the typing goes on.
+  const float textHeight = l.nameField.height * 0.5f;
   const bool caret = caretClock_ < 0.5f;
   if (name_.empty())
     canvas.Text(std::string(kDefaultName) + (caret ? "|" : ""), inner, textHeight,
                 {120, 126, 150, 255}, OverlayAlign::Left);
-  else
-    canvas.Text(name_ + (caret ? "|" : ""), inner, textHeight, kText, OverlayAlign::Left);
+  else {
+    // Room for the caret is kept whether or not it shows this moment.
+    std::string shown = canvas.TailThatFits(name_ + "|", textHeight, inner.width);
+    if (!caret)
+      shown.pop_back();
+    canvas.Text(shown, inner, textHeight, kText, OverlayAlign::Left);
+  }
   Button(canvas, l.secondary, "CANCEL", kSecondary);
   Button(canvas, l.primary, "SIGN IN", kPrimary);
 }

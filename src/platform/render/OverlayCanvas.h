@@ -42,6 +42,9 @@ class OverlayCanvas {
                     OverlayColor color, OverlayAlign align = OverlayAlign::Center) = 0;
   /// Width in pixels the text would take.
   virtual float TextWidth(const std::string& utf8, float pixelHeight) const = 0;
+  /// The end of `utf8` that fits `width` pixels (all of it when it fits):
+  /// a text field shows where the typing goes, scrolled to its end.
+  std::string TailThatFits(const std::string& utf8, float pixelHeight, float width) const;
   /// The named sprite from the assets folder ("sprites/<name>.png") fitted
   /// into `rect` keeping its aspect.
   virtual void Sprite(const std::string& name, const OverlayRect& rect, OverlayColor tint = {}) = 0;

@@ -53,11 +53,17 @@ void DrawField(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
     canvas.Text(placeholder, inner, size, kFaint, OverlayAlign::Left);
     return;
   }
-  canvas.Text(text, inner, size, kInk, OverlayAlign::Left);
-  if (focused) {
-    const float x = inner.x + std::min(canvas.TextWidth(text, size), inner.width) + 2 * card.unit;
-    canvas.FillRect({x, rect.y + rect.height * 0.2f, 2.5f * card.unit, rect.height * 0.6f}, kInk);
+  if (!focused) {
+    canvas.Text(text, inner, size, kInk, OverlayAlign::Left);
+    return;
   }
+  // Typing goes on at the end: a text longer than the field scrolls so its
+  // end and the caret after it stay in view.
+  const float caretRoom = 6 * card.unit;
+  const std::string shown = canvas.TailThatFits(text, size, inner.width - caretRoom);
+  canvas.Text(shown, inner, size, kInk, OverlayAlign::Left);
+  const float x = inner.x + canvas.TextWidth(shown, size) + 2 * card.unit;
+  canvas.FillRect({x, rect.y + rect.height * 0.2f, 2.5f * card.unit, rect.height * 0.6f}, kInk);
 }
 
 void DrawCheck(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
