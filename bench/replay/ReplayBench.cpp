@@ -1,12 +1,14 @@
-// How many five-minute runs one core replays per second: the game server
-// replays every uploaded run to verify its score, so this is its
-// verification throughput per core (bench/server/run.sh measures the same
-// server's upload rate beside it).
+// How many runs one core verifies per second: the game server replays every
+// uploaded run (the same call, `ReplayRun`, with the same checks) before its
+// score may count, so this is its verification throughput per core
+// (bench/server/run.sh measures the same server's upload rate beside it).
 //
-// The run is played here first, headless, by the autoplay bot with more
-// hearts than a player has (so it lasts), recorded as the game records,
-// and ended after 18000 frames (five minutes at 60 frames a second). A
-// record file can be given instead: EGGFALL_BENCH_RECORD=FILE.
+// The run is played here first, headless, by the autoplay bot as a player
+// starts one (the game's hearts and tickets: a record the server takes),
+// on a few seeds; the longest run is kept. A replay costs its frames, so the
+// figure is also given for five-minute runs (18000 frames at 60 a second),
+// scaled by frames. A record file can be given instead:
+// EGGFALL_BENCH_RECORD=FILE.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,9 +34,12 @@
 namespace eggfall {
 namespace {
 
-constexpr int kFiveMinutes = 5 * 60 * 60;
+constexpr double kFiveMinuteFrames = 5 * 60 * 60;
+// Seeds tried for the built-in record, and the frames each may take.
+constexpr std::uint32_t kSeeds = 6;
+constexpr int kMostFrames = 10 * 60 * 60;
 
-std::string RecordFiveMinutes() {
+std::string RecordOneRun(std::uint32_t seed) {
   Log log;
   log.SetEcho(false);
   SystemDevice device(log);
@@ -42,7 +47,7 @@ std::string RecordFiveMinutes() {
   Settings settings;
   ScriptedPointer finger;
   RunRecorder recorder;
-  recorder.SeedLocalSeeds(2026);
+  recorder.SeedLocalSeeds(seed);
   recorder.SetPointerSource(&finger);
   Services services;
   services.log = &log;
@@ -50,7 +55,6 @@ std::string RecordFiveMinutes() {
   services.settings = &settings;
   services.pointer = &recorder.pointer();
   GameData data = GameData::ProjectDefaults();
-  data.maxHealth = 40;
   GameContext context{&data};
   Scene scene(services, [&](Scene& sc) { BuildGameScene(sc, context); });
   scene.Load();
@@ -64,13 +68,27 @@ std::string RecordFiveMinutes() {
     input.Update(recorder.pointer(), layout, scene, device.screenSize());
     scene.RunFrame(recorder.BeginFrame(scene, 1.0f / 60.0f));
   };
-  // Menus first (the bot taps PLAY), then the run's five minutes.
+  // Menus first (the bot taps PLAY), then the run until it is over.
   for (int i = 0; i < 60 * 60 && !recorder.recording(); ++i)
     frame();
-  for (int i = 0; i < kFiveMinutes && recorder.recording(); ++i)
+  for (int i = 0; i < kMostFrames && recorder.runsRecorded() == 0; ++i)
     frame();
   recorder.OnAppQuit(scene);
   return recorder.lastRun() ? recorder.lastRun()->bytes : std::string();
+}
+
+std::string RecordLongestRun() {
+  std::string longest;
+  std::size_t frames = 0;
+  for (std::uint32_t seed = 2026; seed < 2026 + kSeeds; ++seed) {
+    std::string bytes = RecordOneRun(seed);
+    RunRecord record;
+    if (!bytes.empty() && !DecodeRunRecord(bytes, record) && record.frames.size() > frames) {
+      frames = record.frames.size();
+      longest = std::move(bytes);
+    }
+  }
+  return longest;
 }
 
 const std::string& Record() {
@@ -80,15 +98,19 @@ const std::string& Record() {
       if (auto error = FileSystem::ReadFile(file, b))
         std::fprintf(stderr, "bench_replay: %s\n", error->c_str());
     } else {
-      b = RecordFiveMinutes();
+      b = RecordLongestRun();
     }
     return b;
   }();
   return bytes;
 }
 
-void BM_ReplayFiveMinuteRun(benchmark::State& state) {
+void BM_VerifyRun(benchmark::State& state) {
   const std::string& bytes = Record();
+  if (bytes.empty()) {
+    state.SkipWithError("no record: the bot recorded no run");
+    return;
+  }
   ReplayResult last;
   for (auto _ : state) {
     last = ReplayRun(bytes);
@@ -98,15 +120,17 @@ void BM_ReplayFiveMinuteRun(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(last.digest);
   }
-  state.counters["runs_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // One replay at a time on one thread: per second of it is per core.
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["runs_per_s_per_core"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
+  state.counters["five_min_runs_per_s_per_core"] = benchmark::Counter(
+      runs * static_cast<double>(last.frames) / kFiveMinuteFrames, benchmark::Counter::kIsRate);
   state.counters["frames"] = static_cast<double>(last.frames);
   state.counters["record_bytes"] = static_cast<double>(bytes.size());
   state.counters["score"] = last.score;
   state.SetLabel(last.record.claimedScore == last.score ? "score as claimed" : "SCORE DIFFERS");
 }
-// One replay at a time: runs per second on one core.
-BENCHMARK(BM_ReplayFiveMinuteRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace eggfall
