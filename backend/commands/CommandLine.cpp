@@ -69,7 +69,9 @@ const std::vector<CommandDef>& Commands() {
         {"--ticket-lifetime", Kind::Value,
          "seconds a run ticket waits for its run's upload (default 7200)"},
         {"--disk-reserve", Kind::Value,
-         "MB kept free beside a SQLite database for a full disk (default 64)"}}},
+         "MB kept free beside a SQLite database for a full disk (default 64)"},
+        {"--max-queued-runs", Kind::Value,
+         "runs waiting for verification at most, everybody's (default 2000)"}}},
       {{"notifications", "add"},
        "Add a notification",
        {kDatabase,
@@ -193,6 +195,8 @@ serve options:
   --disk-reserve MB      room a SQLite database keeps beside it ("DATABASE-reserve") and
                          gives back when the disk fills, so writes resume once space
                          returns (default 64; 0 keeps none)
+  --max-queued-runs N    runs waiting for verification at most, everybody's; past it 503
+                         with Retry-After (default 2000; one player may have 4 waiting)
 
 The server prints "eggfall-server listening on http://HOST:PORT" when it is ready and
 stops on SIGINT or SIGTERM. It creates its files readable by its own user only. A start

@@ -110,6 +110,8 @@ const NumberOption kNumberOptions[] = {
      [](ServerOptions& o, std::int32_t v) { o.proof.verifyThreads = Count(v); }},
     {"--ticket-lifetime", 60, kUnbounded, "at least 60 seconds",
      [](ServerOptions& o, std::int32_t v) { o.proof.ticketLifetime = std::chrono::seconds(v); }},
+    {"--max-queued-runs", 1, 1'000'000, "1 to 1000000",
+     [](ServerOptions& o, std::int32_t v) { o.proof.maxQueuedRuns = v; }},
 };
 
 // Every numeric option given, checked in the table's order; the first bad one

@@ -1,5 +1,6 @@
 #include "GameRunChecker.h"
 
+#include "game/record/RunLimits.h"
 #include "game/record/RunRecord.h"
 #include "scene/Replay.h"
 
@@ -21,6 +22,8 @@ class GameRunChecker : public RunChecker {
       ticks += frame.ticks;
     }
     out.playedMs = ticks * 1000 / kFrameTicksPerSecond;
+    out.frames = static_cast<std::int64_t>(record.frames.size());
+    out.impossible = OutsideTheGame(record).value_or("");
     return std::nullopt;
   }
 

@@ -267,7 +267,13 @@ HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& 
     return TooManyRequests(*wait);
   }
   if (kind == RunRequestKind::Ticket) {
-    RunProofs::Ticket ticket = proofs_->IssueTicket(verified.userId);
+    std::optional<RunProofs::Ticket> issued = proofs_->IssueTicket(verified.userId);
+    if (!issued) {
+      HttpAnswer answer = ErrorAnswer(429, "too many run tickets for this player");
+      answer.headers.emplace_back("Retry-After", std::to_string(RunProofs::kTicketRetrySeconds));
+      return answer;
+    }
+    const RunProofs::Ticket& ticket = *issued;
     return JsonAnswer(200, Json{{"result",
                                  {{"nonce", ticket.nonce},
                                   {"seed", std::to_string(ticket.seed)},
@@ -275,7 +281,11 @@ HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& 
   }
   RunProofs::UploadAnswer upload = proofs_->Upload(verified.userId, verified.nonce, request.body);
   if (upload.status != 202) {
-    return ErrorAnswer(upload.status, upload.error);
+    HttpAnswer answer = ErrorAnswer(upload.status, upload.error);
+    if (upload.retryAfterSeconds > 0) {
+      answer.headers.emplace_back("Retry-After", std::to_string(upload.retryAfterSeconds));
+    }
+    return answer;
   }
   return JsonAnswer(
       202, Json{{"result", {{"run", std::to_string(upload.runId)}, {"status", "queued"}}}});

@@ -13,6 +13,10 @@ struct RecordHeader {
   std::string nonce;
   std::int32_t claimedScore = 0;
   std::int64_t playedMs = 0;  // the frame times added up: how long the run was played
+  std::int64_t frames = 0;
+  // Why no copy of the game makes this record (a frame time or a start it
+  // never gives); empty when one could.
+  std::string impossible;
 };
 
 // What replaying a record found.

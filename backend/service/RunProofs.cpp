@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/record/RunLimits.h"
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/RunRequests.h"
 
@@ -31,6 +32,12 @@ constexpr std::chrono::milliseconds kIdlePoll{500};
 // ones' runs keep their nonce, so an old ticket is simply unknown.
 constexpr std::int64_t kTicketKeepMs = 24LL * 3600 * 1000;
 constexpr std::chrono::minutes kTicketSweep{10};
+// When to come back with a run the queue would not take (its ticket stays
+// unused): a player's own queue moves with a replay or two, the hour's play
+// with the window, everybody's with the verifying threads.
+constexpr int kPlayerRetrySeconds = 10;
+constexpr int kPlayedRetrySeconds = 300;
+constexpr int kQueueRetrySeconds = 30;
 
 }  // namespace
 
@@ -50,7 +57,8 @@ RunProofs::RunProofs(Storage& storage, Leaderboard& leaderboard,
       checker_(std::move(checker)),
       options_(options),
       log_(log),
-      secret_(storage.ProofSecret()) {
+      secret_(storage.ProofSecret()),
+      ticketsPerPlayer_(options.ticketsPerPlayerPerSecond, options.ticketBurstPerPlayer) {
   if (!options_.startWorkers) {
     return;
   }
@@ -71,7 +79,10 @@ RunProofs::~RunProofs() {
   }
 }
 
-RunProofs::Ticket RunProofs::IssueTicket(const std::string& userId) {
+std::optional<RunProofs::Ticket> RunProofs::IssueTicket(const std::string& userId) {
+  if (!ticketsPerPlayer_.Allow(userId)) {
+    return std::nullopt;
+  }
   RunTicketRow row;
   row.nonce = NewNonce();
   row.userId = userId;
@@ -81,7 +92,7 @@ RunProofs::Ticket RunProofs::IssueTicket(const std::string& userId) {
       std::chrono::duration_cast<std::chrono::milliseconds>(options_.ticketLifetime).count();
   row.expiresAtMs = row.issuedAtMs + lifetimeMs;
   storage_.AddRunTicket(row);
-  return {row.nonce, row.seed, static_cast<std::int64_t>(options_.ticketLifetime.count())};
+  return Ticket{row.nonce, row.seed, static_cast<std::int64_t>(options_.ticketLifetime.count())};
 }
 
 RunProofs::UploadAnswer RunProofs::Upload(const std::string& userId, const std::string& nonce,
@@ -93,12 +104,18 @@ RunProofs::UploadAnswer RunProofs::Upload(const std::string& userId, const std::
   if (header.nonce != nonce) {
     return {400, "the record was not played on this ticket"};
   }
+  if (!header.impossible.empty()) {
+    return {400, "not a record the game makes: " + header.impossible};
+  }
   NewRun run;
   run.userId = userId;
   run.nonce = nonce;
   run.seed = header.seed;
   run.claimedScore = header.claimedScore;
   run.playedMs = header.playedMs;
+  run.frames = header.frames;
+  run.queueLimit = options_.maxQueuedRuns;
+  run.fastestFrameRate = kFastestFrameRate;
   run.record = std::move(body);
   std::int64_t now = NowMs();
   run.uploadedAtMs = now;
@@ -116,6 +133,15 @@ RunProofs::UploadAnswer RunProofs::Upload(const std::string& userId, const std::
       return {400, "the record's seed is not its ticket's"};
     case RunUploadVerdict::LongerThanTicket:
       return {400, "the record is longer than its ticket's age"};
+    case RunUploadVerdict::TooManyFrames:
+      return {400, "the record holds more frames than the game plays in its ticket's age"};
+    case RunUploadVerdict::PlayerQueueFull:
+      return {429, "this player's runs wait for verification already", 0, kPlayerRetrySeconds};
+    case RunUploadVerdict::PlayedTooMuch:
+      return {429, "this player's runs of the last hour add up to an hour of play", 0,
+              kPlayedRetrySeconds};
+    case RunUploadVerdict::QueueFull:
+      return {503, "the verification queue is full", 0, kQueueRetrySeconds};
   }
   {
     std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Leaderboard.h"
 #include "RunChecker.h"
 #include "backend/http/AccessLog.h"
+#include "backend/http/RateLimiter.h"
 #include "backend/storage/Storage.h"
 
 namespace eggfall::backend {
@@ -29,6 +31,13 @@ struct ProofOptions {
   bool requireProof = false;
   // Tests drive verification themselves (VerifyOne) instead of the threads.
   bool startWorkers = true;
+  // Tickets one player may take, a second and at once, besides the limit per
+  // address: more than a person starts runs, so many addresses cannot fill
+  // the ticket table for one player.
+  double ticketsPerPlayerPerSecond = 0.2;
+  double ticketBurstPerPlayer = 10;
+  // Runs everybody may have waiting for verification; past it 503.
+  std::int64_t maxQueuedRuns = kQueuedRunsInAll;
 };
 
 // Run tickets, run uploads and their verification: a ticket's seed is bound
@@ -47,12 +56,18 @@ class RunProofs {
     std::uint32_t seed = 0;
     std::int64_t expiresIn = 0;
   };
-  Ticket IssueTicket(const std::string& userId);
+  // A fresh ticket, or nullopt when the player has taken more than
+  // ProofOptions allows one player.
+  std::optional<Ticket> IssueTicket(const std::string& userId);
+  static constexpr int kTicketRetrySeconds = 5;
 
   struct UploadAnswer {
-    int status = 202;  // 202 queued; 400, 404, 409, 410 refused (the ticket left unused)
+    // 202 queued; 400, 404, 409, 410 refused, 429 or 503 the queue full for
+    // now (the ticket left unused)
+    int status = 202;
     std::string error;
     std::int64_t runId = 0;
+    int retryAfterSeconds = 0;  // for 429 and 503
   };
   UploadAnswer Upload(const std::string& userId, const std::string& nonce, std::string body);
 
@@ -85,6 +100,7 @@ class RunProofs {
   ProofOptions options_;
   AccessLog& log_;
   std::string secret_;
+  RateLimiter ticketsPerPlayer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::uint64_t uploads_ = 0;  // counts uploads, so an idle worker knows to look

@@ -26,4 +26,38 @@ std::optional<RunStatus> RunStatusFromName(std::string_view name) {
   return std::nullopt;
 }
 
+RunUploadVerdict JudgeUpload(const NewRun& run, const std::optional<TicketAtUpload>& ticket,
+                             const std::function<QueueLoad()>& load, std::int64_t nowMs) {
+  if (!ticket || ticket->userId != run.userId) {
+    return RunUploadVerdict::UnknownTicket;
+  }
+  if (ticket->used) {
+    return RunUploadVerdict::TicketUsed;
+  }
+  if (ticket->expiresAtMs < nowMs) {
+    return RunUploadVerdict::TicketExpired;
+  }
+  if (ticket->seed != run.seed) {
+    return RunUploadVerdict::WrongSeed;
+  }
+  const std::int64_t ageMs = nowMs - ticket->issuedAtMs;
+  if (run.playedMs > ageMs + kTicketAgeSlackMs) {
+    return RunUploadVerdict::LongerThanTicket;
+  }
+  if (run.frames * 1000 > (ageMs + kTicketAgeSlackMs) * run.fastestFrameRate) {
+    return RunUploadVerdict::TooManyFrames;
+  }
+  const QueueLoad queue = load();
+  if (queue.playerQueued >= kQueuedRunsPerPlayer) {
+    return RunUploadVerdict::PlayerQueueFull;
+  }
+  if (queue.playerPlayedMs + run.playedMs > kPlayWindowMs + kTicketAgeSlackMs) {
+    return RunUploadVerdict::PlayedTooMuch;
+  }
+  if (queue.allQueued >= run.queueLimit) {
+    return RunUploadVerdict::QueueFull;
+  }
+  return RunUploadVerdict::Queued;
+}
+
 }  // namespace eggfall::backend

@@ -259,8 +259,8 @@ TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
 TEST(ProvenScoresServer, StopsCleanlyInTheMiddleOfAReplay) {
   TempFolder folder;
   const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
-  // The longest run a record may hold (its replay takes a while), on a
-  // ticket old enough for it.
+  // An hour of play, the most one player's hour holds (its replay takes a
+  // while), on a ticket old enough for it.
   const std::string nonce = AgedTicket(database, "ann", 77, std::chrono::minutes(101));
   ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database,
                         "--require-proof", "--access-log", "off"},
@@ -271,7 +271,7 @@ TEST(ProvenScoresServer, StopsCleanlyInTheMiddleOfAReplay) {
   idle.seed = 77;
   idle.nonce = nonce;
   idle.start = {540, 960, 3, 3, 0, 0, 0, 0, -3.5f};
-  idle.frames.assign(static_cast<std::size_t>(kMaxRunFrames), RunFrame{4});
+  idle.frames.assign(static_cast<std::size_t>(60 * 60 * 60), RunFrame{4});
   idle.events = {{0, RunEventKind::Start, RunEventPhase::BeforeFrame}};
   std::string body = EncodeRunRecord(idle);
   auto upload = client.Post(UploadRunRequest(kTestKey, "ann", nonce, body).c_str(), body,

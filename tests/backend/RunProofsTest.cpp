@@ -106,7 +106,11 @@ class ToyChecker : public RunChecker {
 
 class RunProofsTest : public ::testing::TestWithParam<Engine> {
  protected:
-  void Start(bool requireProof, double writeRate = 0) {
+  // Tickets one player may take at once, for tests that play many runs.
+  static constexpr double kManyTickets = 1000;
+
+  void Start(bool requireProof, double writeRate = 0, double ticketBurst = 10,
+             std::int64_t maxQueued = kQueuedRunsInAll) {
     std::string skip;
     auto storage = GetParam().open(&skip);
     ASSERT_TRUE(storage) << skip;
@@ -114,6 +118,8 @@ class RunProofsTest : public ::testing::TestWithParam<Engine> {
     options.runChecker = std::make_shared<ToyChecker>();
     options.proof.requireProof = requireProof;
     options.proof.startWorkers = false;  // each test drives verification itself
+    options.proof.ticketBurstPerPlayer = ticketBurst;
+    options.proof.maxQueuedRuns = maxQueued;
     if (writeRate > 0) {
       options.writeRate = writeRate;
       options.writeBurst = 3;
@@ -384,6 +390,94 @@ TEST_P(RunProofsTest, TicketsAndUploadsShareTheWriteLimit) {
   EXPECT_EQ(limited, 2);
 }
 
+// What one player may ask of the verification queue is bounded, and so is
+// everybody's: past it the upload is told when to come back and its ticket
+// stays unused.
+TEST_P(RunProofsTest, QueuedRunsAreBoundedPerPlayerAndInAll) {
+  Start(false, 0, kManyTickets, 6);
+  auto upload = [&](const std::string& user, const Ticket& ticket) {
+    std::string record = ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5);
+    return client->Post(UploadRunRequest(kTestKey, user, ticket.nonce, record).c_str(), record,
+                        "application/octet-stream");
+  };
+  for (std::int64_t i = 0; i < kQueuedRunsPerPlayer; ++i) {
+    ASSERT_EQ(upload("ann", TakeTicket("ann"))->status, 202);
+  }
+  Ticket waiting = TakeTicket("ann");
+  auto full = upload("ann", waiting);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 429) << full->body;
+  EXPECT_EQ(full->get_header_value("Retry-After"), "10");
+  // Others still get in, up to everybody's bound (6 here).
+  ASSERT_EQ(upload("bob", TakeTicket("bob"))->status, 202);
+  ASSERT_EQ(upload("cy", TakeTicket("cy"))->status, 202);
+  auto all = upload("dee", TakeTicket("dee"));
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->status, 503) << all->body;
+  EXPECT_EQ(all->get_header_value("Retry-After"), "30");
+  // Once one of the player's runs is replayed, the waiting ticket goes in.
+  ASSERT_TRUE(proofs().VerifyOne());
+  EXPECT_EQ(upload("ann", waiting)->status, 202);
+}
+
+// Replaying a run costs its play, and it is charged to the player who sent
+// it: an hour's uploads add up to an hour of play at most, and the queue
+// takes the runs of the players charged least first.
+TEST_P(RunProofsTest, ReplayTimeIsChargedToItsPlayerAndTheQueueIsFair) {
+  Start(false, 0, kManyTickets);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t minute = 60 * 1000;
+  unsigned nonces = 0;
+  // Tickets two hours old: their age allows any of these runs.
+  auto aged = [&](const std::string& user) {
+    char nonce[33];
+    std::snprintf(nonce, sizeof nonce, "%032x", ++nonces);
+    server->storage().AddRunTicket({nonce, user, 7, now - 120 * minute, now + 60 * minute});
+    return Ticket{nonce, 7};
+  };
+  auto upload = [&](const std::string& user, std::int64_t playedMs) {
+    Ticket ticket = aged(user);
+    return Upload(user, ticket.nonce,
+                  ToyChecker::Make(ticket.seed, ticket.nonce, 5, 5, false, playedMs))
+        .first;
+  };
+  // Ann plays four runs of twelve minutes, then Bob one.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(upload("ann", 12 * minute), 202);
+  }
+  ASSERT_EQ(upload("bob", 12 * minute), 202);
+  std::vector<std::string> order;
+  while (server->storage().VerifyNextRun([&](const QueuedRun& run) {
+    order.push_back(run.userId);
+    RunOutcome outcome;
+    outcome.status = RunStatus::Verified;
+    outcome.verifiedScore = run.claimedScore;
+    return outcome;
+  })) {
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"ann", "bob", "ann", "ann", "ann"}));
+  // Ann's hour holds 48 minutes of play: twelve more would pass it.
+  EXPECT_EQ(upload("ann", 12 * minute + kTicketAgeSlackMs + 1000), 429);
+  EXPECT_EQ(upload("ann", 12 * minute), 202);
+  EXPECT_EQ(upload("bob", 40 * minute), 202);
+}
+
+// Tickets are limited per player as well as per address: a player's id on
+// many addresses does not fill the ticket table.
+TEST_P(RunProofsTest, TicketsAreLimitedPerPlayer) {
+  Start(false);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FALSE(TakeTicket("ann").nonce.empty());
+  }
+  auto refused = client->Get(RunTicketRequest(kTestKey, "ann").c_str());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429) << refused->body;
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "5");
+  EXPECT_FALSE(TakeTicket("bob").nonce.empty()) << "another player is not held up";
+}
+
 TEST_P(RunProofsTest, WithProofRequiredOnlyVerifiedHumanRunsReachTheBoard) {
   Start(true);
   Get(LoginRequest(kTestKey, "ann", "Ann", ""));
@@ -459,8 +553,10 @@ TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
   Start(false);
   const int kRuns = 24;
   for (int i = 0; i < kRuns; ++i) {
-    Ticket ticket = TakeTicket("ann");
-    ASSERT_EQ(Upload("ann", ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, i, i)).first,
+    // Eight players, three runs each: within what one player may queue.
+    const std::string user = "p" + std::to_string(i % 8);
+    Ticket ticket = TakeTicket(user);
+    ASSERT_EQ(Upload(user, ticket.nonce, ToyChecker::Make(ticket.seed, ticket.nonce, i, i)).first,
               202);
   }
   // SQLite has one verifying thread per file; PostgreSQL hands each of many
@@ -497,9 +593,11 @@ TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
 }
 
 TEST_P(RunProofsTest, APlayersOldRunsGoButTheirBestStays) {
-  Start(false);
+  Start(false, 0, kManyTickets);
   const int kRuns = static_cast<int>(kRunsKeptPerPlayer) + 3;
   for (int i = 0; i < kRuns; ++i) {
+    // Each verified before the next: one player's queue holds a few.
+    VerifyAll();
     Ticket ticket = TakeTicket("ann");
     // The first is the verified best; the others fail (a claim the replay
     // does not reach), as a flood would.
@@ -544,13 +642,15 @@ TEST(RunQueue, ServerProcessesOnOnePostgresShareTheWork) {
   std::set<std::string> records;
   for (int i = 0; i < kRuns; ++i) {
     httplib::Client client("127.0.0.1", servers[i % 2]->port());
-    auto ticket = client.Get(RunTicketRequest(kTestKey, "ann").c_str());
+    // Ten players, three runs each: within what one player may queue.
+    const std::string user = "p" + std::to_string(i % 10);
+    auto ticket = client.Get(RunTicketRequest(kTestKey, user).c_str());
     ASSERT_TRUE(ticket);
     auto answer = ReadRunTicketAnswer(ticket->body);
     ASSERT_TRUE(answer) << ticket->body;
     std::string record = ToyChecker::Make(answer->seed, answer->nonce, i, i);
     records.insert(record);
-    auto upload = client.Post(UploadRunRequest(kTestKey, "ann", answer->nonce, record).c_str(),
+    auto upload = client.Post(UploadRunRequest(kTestKey, user, answer->nonce, record).c_str(),
                               record, "application/octet-stream");
     ASSERT_TRUE(upload);
     ASSERT_EQ(upload->status, 202) << upload->body;

@@ -28,13 +28,23 @@ const std::pair<const char*, const char*> kRunStatements[] = {
     {"ticket_use", "UPDATE run_tickets SET used_at_ms = $2 WHERE nonce = $1"},
     {"tickets_drop", "DELETE FROM run_tickets WHERE expires_at_ms < $1"},
     {"run_add",
-     "INSERT INTO runs (user_id, nonce, seed, claimed_score, record, status, uploaded_at_ms) "
-     "VALUES ($1, $2, $3, $4, $5, 'queued', $6) RETURNING id"},
+     "INSERT INTO runs (user_id, nonce, seed, claimed_score, record, status, uploaded_at_ms, "
+     "played_ms) VALUES ($1, $2, $3, $4, $5, 'queued', $6, $7) RETURNING id"},
+    {"runs_load_player",
+     "SELECT count(*) FILTER (WHERE status = 'queued'), "
+     "coalesce(sum(played_ms) FILTER (WHERE uploaded_at_ms > $2), 0)::BIGINT "
+     "FROM runs WHERE user_id = $1"},
+    {"runs_load_all",
+     "SELECT count(*) FROM (SELECT 1 FROM runs WHERE status = 'queued' LIMIT $1) AS queued"},
     // Each worker of each process takes a different run; a worker that dies
-    // lets go of its run with its connection.
+    // lets go of its run with its connection. The run is the one of the
+    // player charged least: the play of their runs uploaded before it within
+    // the hour (what replaying them costs), then the oldest, so a player's
+    // first run goes before another's tenth.
     {"run_claim",
-     "SELECT id, user_id, seed, claimed_score, record FROM runs WHERE status = 'queued' "
-     "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+     "SELECT id, user_id, seed, claimed_score, record FROM runs r WHERE status = 'queued' "
+     "ORDER BY (SELECT coalesce(sum(p.played_ms), 0) FROM runs p WHERE p.user_id = r.user_id "
+     "AND p.id < r.id AND p.uploaded_at_ms > $1), id LIMIT 1 FOR UPDATE SKIP LOCKED"},
     {"run_finish",
      "UPDATE runs SET status = $2, verified_score = $3, digest = $4, error = $5, frames = $6, "
      "verified_at_ms = $7 WHERE id = $1"},
@@ -123,25 +133,29 @@ RunUploadResult PostgresStorage::StoreRun(const NewRun& run, std::int64_t nowMs)
   return WithConnection([&](pqxx::connection& connection) -> RunUploadResult {
     pqxx::work tx(connection);
     pqxx::result ticket = tx.exec_prepared("ticket_take", run.nonce);
-    if (ticket.empty() || ticket[0][0].as<std::string>() != run.userId) {
-      return {RunUploadVerdict::UnknownTicket};
+    std::optional<TicketAtUpload> found;
+    if (!ticket.empty()) {
+      found = TicketAtUpload{ticket[0][0].as<std::string>(),
+                             static_cast<std::uint32_t>(ticket[0][1].as<std::int64_t>()),
+                             ticket[0][4].as<std::int64_t>(), ticket[0][2].as<std::int64_t>(),
+                             ticket[0][3].as<bool>()};
     }
-    if (ticket[0][3].as<bool>()) {
-      return {RunUploadVerdict::TicketUsed};
-    }
-    if (ticket[0][2].as<std::int64_t>() < nowMs) {
-      return {RunUploadVerdict::TicketExpired};
-    }
-    if (static_cast<std::uint32_t>(ticket[0][1].as<std::int64_t>()) != run.seed) {
-      return {RunUploadVerdict::WrongSeed};
-    }
-    if (run.playedMs > nowMs - ticket[0][4].as<std::int64_t>() + kTicketAgeSlackMs) {
-      return {RunUploadVerdict::LongerThanTicket};
+    auto load = [&] {
+      QueueLoad queue;
+      pqxx::result mine = tx.exec_prepared("runs_load_player", run.userId, nowMs - kPlayWindowMs);
+      queue.playerQueued = mine[0][0].as<std::int64_t>();
+      queue.playerPlayedMs = mine[0][1].as<std::int64_t>();
+      queue.allQueued = tx.exec_prepared("runs_load_all", run.queueLimit)[0][0].as<std::int64_t>();
+      return queue;
+    };
+    const RunUploadVerdict verdict = JudgeUpload(run, found, load, nowMs);
+    if (verdict != RunUploadVerdict::Queued) {
+      return {verdict};
     }
     tx.exec_prepared("ticket_use", run.nonce, nowMs);
     pqxx::result added =
         tx.exec_prepared("run_add", run.userId, run.nonce, std::int64_t{run.seed}, run.claimedScore,
-                         pqxx::binarystring(run.record), run.uploadedAtMs);
+                         pqxx::binarystring(run.record), run.uploadedAtMs, run.playedMs);
     tx.commit();
     return {RunUploadVerdict::Queued, added[0][0].as<std::int64_t>()};
   });
@@ -150,7 +164,7 @@ RunUploadResult PostgresStorage::StoreRun(const NewRun& run, std::int64_t nowMs)
 bool PostgresStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) {
   return WithConnection([&](pqxx::connection& connection) {
     pqxx::work tx(connection);
-    pqxx::result claimed = tx.exec_prepared("run_claim");
+    pqxx::result claimed = tx.exec_prepared("run_claim", NowMs() - kPlayWindowMs);
     if (claimed.empty()) {
       return false;
     }

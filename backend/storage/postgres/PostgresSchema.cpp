@@ -107,6 +107,15 @@ CREATE TABLE unverified_scores (
     R"sql(
 CREATE INDEX runs_by_user ON runs (user_id, id);
 )sql",
+    // Runs keep their play time (charged to their player) and may be found
+    // suspect: played beyond what a person can do.
+    R"sql(
+ALTER TABLE runs ADD COLUMN played_ms BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE runs DROP CONSTRAINT runs_status_check;
+ALTER TABLE runs ADD CONSTRAINT runs_status_check
+  CHECK (status IN ('queued', 'verified', 'failed', 'bot', 'suspect'));
+CREATE INDEX runs_suspect ON runs (id) WHERE status = 'suspect';
+)sql",
 };
 
 }  // namespace

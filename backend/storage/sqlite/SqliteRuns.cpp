@@ -16,6 +16,13 @@ constexpr const char* kRecentRuns = EGGFALL_RUN_COLUMNS "ORDER BY id DESC LIMIT 
 constexpr const char* kRecentFailedRuns =
     EGGFALL_RUN_COLUMNS "WHERE status = 'failed' ORDER BY id DESC LIMIT ?1";
 #undef EGGFALL_RUN_COLUMNS
+// The queued run of the player charged least: the play of their runs
+// uploaded before it within the hour (what replaying them costs), then the
+// oldest. A player's first run goes before another's tenth.
+constexpr const char* kFairestQueuedRun =
+    "SELECT id, user_id, seed, claimed_score, record FROM runs r WHERE status = 'queued' "
+    "ORDER BY (SELECT coalesce(sum(p.played_ms), 0) FROM runs p WHERE p.user_id = r.user_id "
+    "AND p.id < r.id AND p.uploaded_at_ms > ?1), id LIMIT 1";
 
 StoredRun ReadStoredRun(SqliteStorage::Connection::Statement& row) {
   StoredRun run;
@@ -85,30 +92,41 @@ RunUploadResult SqliteStorage::StoreRun(const NewRun& run, std::int64_t nowMs) {
         "SELECT user_id, seed, expires_at_ms, used_at_ms, issued_at_ms FROM run_tickets "
         "WHERE nonce = ?1");
     ticket.Bind(1, run.nonce);
-    if (!ticket.Step() || ticket.Text(0) != run.userId) {
-      return {RunUploadVerdict::UnknownTicket};
+    std::optional<TicketAtUpload> found;
+    if (ticket.Step()) {
+      found = TicketAtUpload{ticket.Text(0), static_cast<std::uint32_t>(ticket.Integer(1)),
+                             ticket.Integer(4), ticket.Integer(2), !ticket.IsNull(3)};
     }
-    if (!ticket.IsNull(3)) {
-      return {RunUploadVerdict::TicketUsed};
-    }
-    if (ticket.Integer(2) < nowMs) {
-      return {RunUploadVerdict::TicketExpired};
-    }
-    if (static_cast<std::uint32_t>(ticket.Integer(1)) != run.seed) {
-      return {RunUploadVerdict::WrongSeed};
-    }
-    if (run.playedMs > nowMs - ticket.Integer(4) + kTicketAgeSlackMs) {
-      return {RunUploadVerdict::LongerThanTicket};
+    auto load = [&] {
+      QueueLoad queue;
+      auto mine = writer_->Prepare(
+          "SELECT count(*) FILTER (WHERE status = 'queued'), "
+          "coalesce(sum(played_ms) FILTER (WHERE uploaded_at_ms > ?2), 0) "
+          "FROM runs WHERE user_id = ?1");
+      mine.Bind(1, run.userId).Bind(2, nowMs - kPlayWindowMs);
+      mine.Step();
+      queue.playerQueued = mine.Integer(0);
+      queue.playerPlayedMs = mine.Integer(1);
+      auto all = writer_->Prepare(
+          "SELECT count(*) FROM (SELECT 1 FROM runs WHERE status = 'queued' LIMIT ?1)");
+      all.Bind(1, run.queueLimit);
+      all.Step();
+      queue.allQueued = all.Integer(0);
+      return queue;
+    };
+    const RunUploadVerdict verdict = JudgeUpload(run, found, load, nowMs);
+    if (verdict != RunUploadVerdict::Queued) {
+      return {verdict};
     }
     auto use = writer_->Prepare("UPDATE run_tickets SET used_at_ms = ?2 WHERE nonce = ?1");
     use.Bind(1, run.nonce).Bind(2, nowMs);
     use.Step();
     auto insert = writer_->Prepare(
-        "INSERT INTO runs (user_id, nonce, seed, claimed_score, record, status, uploaded_at_ms) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, 'queued', ?6) RETURNING id");
+        "INSERT INTO runs (user_id, nonce, seed, claimed_score, record, status, uploaded_at_ms, "
+        "played_ms) VALUES (?1, ?2, ?3, ?4, ?5, 'queued', ?6, ?7) RETURNING id");
     insert.Bind(1, run.userId).Bind(2, run.nonce).Bind(3, std::int64_t{run.seed});
     insert.Bind(4, std::int64_t{run.claimedScore}).BindBlob(5, run.record);
-    insert.Bind(6, run.uploadedAtMs);
+    insert.Bind(6, run.uploadedAtMs).Bind(7, run.playedMs);
     insert.Step();
     return {RunUploadVerdict::Queued, insert.Integer(0)};
   });
@@ -119,9 +137,8 @@ RunUploadResult SqliteStorage::StoreRun(const NewRun& run, std::int64_t nowMs) {
 // queued.
 bool SqliteStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) {
   std::optional<QueuedRun> next = Read([&](Connection& connection) -> std::optional<QueuedRun> {
-    auto oldest = connection.Prepare(
-        "SELECT id, user_id, seed, claimed_score, record FROM runs WHERE status = 'queued' "
-        "ORDER BY id LIMIT 1");
+    auto oldest = connection.Prepare(kFairestQueuedRun);
+    oldest.Bind(1, NowMs() - kPlayWindowMs);
     if (!oldest.Step()) {
       return std::nullopt;
     }

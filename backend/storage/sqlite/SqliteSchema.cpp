@@ -118,6 +118,36 @@ DROP INDEX IF EXISTS players_by_rank;
     R"sql(
 INSERT OR IGNORE INTO sequences (name, value) VALUES ('uploads_applied', 0);
 )sql",
+    // Runs keep their play time (charged to their player) and may be found
+    // suspect: played beyond what a person can do.
+    R"sql(
+CREATE TABLE runs_next (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  nonce TEXT NOT NULL UNIQUE,
+  seed INTEGER NOT NULL,
+  claimed_score INTEGER NOT NULL,
+  record BLOB NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('queued', 'verified', 'failed', 'bot', 'suspect')),
+  verified_score INTEGER,
+  digest TEXT NOT NULL DEFAULT '',
+  error TEXT NOT NULL DEFAULT '',
+  frames INTEGER NOT NULL DEFAULT 0,
+  uploaded_at_ms INTEGER NOT NULL,
+  verified_at_ms INTEGER NOT NULL DEFAULT 0,
+  played_ms INTEGER NOT NULL DEFAULT 0
+);
+INSERT INTO runs_next (id, user_id, nonce, seed, claimed_score, record, status, verified_score,
+                       digest, error, frames, uploaded_at_ms, verified_at_ms)
+  SELECT id, user_id, nonce, seed, claimed_score, record, status, verified_score, digest, error,
+         frames, uploaded_at_ms, verified_at_ms FROM runs;
+DROP TABLE runs;
+ALTER TABLE runs_next RENAME TO runs;
+CREATE INDEX runs_queued ON runs (id) WHERE status = 'queued';
+CREATE INDEX runs_failed ON runs (id) WHERE status = 'failed';
+CREATE INDEX runs_suspect ON runs (id) WHERE status = 'suspect';
+CREATE INDEX runs_by_user ON runs (user_id, id);
+)sql",
 };
 
 }  // namespace

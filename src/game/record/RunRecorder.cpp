@@ -4,6 +4,7 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "game/record/RunLimits.h"
 #include "game/record/RunState.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -83,12 +84,11 @@ float RunRecorder::BeginFrame(Scene& scene, float measuredSeconds) {
   double wanted = std::isfinite(measuredSeconds) && measuredSeconds > 0 ? measuredSeconds : 0.0;
   wanted += carry_;
   double ticks = std::round(wanted * kFrameTicksPerSecond);
-  if (ticks < 0)
-    ticks = 0;
-  if (ticks > kMaxFrameTicks) {
-    // A stall longer than a record's frame plays as the longest frame and
-    // is not made up later.
-    ticks = kMaxFrameTicks;
+  if (ticks < kShortestFrameTicks || ticks > kLongestFrameTicks) {
+    // A frame quicker than the game's fastest or a stall longer than its
+    // longest step plays as that bound, and the difference is not made up
+    // later: the server takes no frame outside them.
+    ticks = ticks < kShortestFrameTicks ? kShortestFrameTicks : kLongestFrameTicks;
     carry_ = 0;
   } else {
     carry_ = wanted - ticks / kFrameTicksPerSecond;
