@@ -248,10 +248,10 @@ if checking package; then
   # system message bus, which every desktop runs already.
   dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
   no_new_services "apt install of both packages" "$logs/root2.before" "$logs/root2.after" "$dbus"
-  for f in /usr/games/eggfall /usr/bin/eggfall-server /lib/systemd/system/eggfall-server@.service \
+  for f in /usr/games/eggfall /usr/bin/eggfall-server /usr/lib/systemd/system/eggfall-server@.service \
     /usr/lib/systemd/user/eggfall-notifications.timer /usr/share/man/man6/eggfall.6.gz \
     /usr/share/man/man1/eggfall-server.1.gz /usr/share/doc/eggfall/copyright \
-    /usr/share/doc/eggfall-server/copyright; do
+    /usr/share/doc/eggfall-server/copyright /usr/share/eggfall/fonts/DejaVuSans-Bold.ttf; do
     [ -e "$root2$f" ] || fail "the packages did not install $f"
   done
 
