@@ -115,9 +115,10 @@ boot_root() { # ROOT [NSPAWN-OPTION...]
     *) fail "$r did not come up: $state" ;;
   esac
 }
+# (PATH as Debian's /etc/profile gives a user, with the games' folders)
 in_root() { # CMD...
   nsenter -t "$leader" -a /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games "$@"
 }
 offline_root() { # CMD...
   in_root unshare --net sh -c 'ip link set lo up && exec "$@"' sh "$@"
