@@ -171,6 +171,11 @@ no_new_services() { # WHAT BEFORE AFTER ALLOWED SERVERS
   [ -z "$also" ] || say "$what: allowed: $(echo $also)"
 }
 
+# The system message bus, which every desktop runs already: the game's
+# audio library brings it, and so do the test packages. It listens on a
+# local socket only, and its socket unit is static (no package enables it).
+dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
+
 # A clean clone of the commit under test.
 rm -rf "$work/clone"
 git clone -q "$src" "$work/clone"
@@ -247,7 +252,6 @@ if checking package; then
   # the administrator enables per port). With the game's Recommends,
   # Debian's audio library (libopenal1, libpulse0, libdbus-1-3) brings the
   # system message bus, which every desktop runs already.
-  dbus='^(dbus|dbus-bin|dbus-daemon|dbus-session-bus-common|dbus-system-bus-common|dbus\.service|dbus\.socket|S01dbus)$'
   no_new_services "apt install of both packages" "$logs/root2.before" "$logs/root2.after" "$dbus"
   for f in /usr/games/eggfall /usr/bin/eggfall-server /usr/lib/systemd/system/eggfall-server@.service \
     /usr/lib/systemd/user/eggfall-notifications.timer /usr/share/man/man6/eggfall.6.gz \
@@ -318,14 +322,14 @@ if checking test; then
     { tail -20 "$logs/root3.setup.log"; fail "scripts/setup.sh --test failed"; }
   tail -3 "$logs/root3.setup.log"
   snapshot "$root3" "$logs/root3.setup"
-  no_new_services "setup.sh --test" "$logs/root3.before" "$logs/root3.setup" '^$' servers-allowed
+  no_new_services "setup.sh --test" "$logs/root3.before" "$logs/root3.setup" "$dbus" servers-allowed
   status=0
   offline_root sh -c 'cd /root/eggfall && OMP_NUM_THREADS=$0 ./scripts/test.sh' "$jobs" >"$logs/root3.test.log" 2>&1 || status=$?
   say "root 3: test.sh exited $status after $(( $(date +%s) - t0 )) s; its last lines:"
   grep -E "tests passed|tests failed|Failed|\*\*\*" "$logs/root3.test.log" | tail -20
   [ $status -eq 0 ] || fail "./scripts/test.sh failed on a fresh root (see $logs/root3.test.log)"
   snapshot "$root3" "$logs/root3.after"
-  no_new_services "test.sh" "$logs/root3.before" "$logs/root3.after" '^$' servers-allowed
+  no_new_services "test.sh" "$logs/root3.before" "$logs/root3.after" "$dbus" servers-allowed
   halt_root
   # The machine booted again, with a network of its own: nothing starts
   # that listens.
@@ -334,7 +338,7 @@ if checking test; then
   in_root ss -Hltnup >"$logs/root3.listening" 2>&1 || fail "ss failed in root 3"
   [ ! -s "$logs/root3.listening" ] || { cat "$logs/root3.listening"; fail "after a reboot, something listens in root 3"; }
   snapshot "$root3" "$logs/root3.reboot"
-  no_new_services "a reboot after test.sh" "$logs/root3.before" "$logs/root3.reboot" '^$' servers-allowed
+  no_new_services "a reboot after test.sh" "$logs/root3.before" "$logs/root3.reboot" "$dbus" servers-allowed
   halt_root
   say "root 3: ./scripts/test.sh passes with git alone installed beforehand, and after a reboot nothing listens"
 fi

@@ -87,7 +87,7 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
 
 # The system units and init scripts of the packages this install added.
 services=$(installed | comm -13 "$before" - | while read -r pkg; do dpkg-query -L "$pkg"; done |
-  grep -E '^((/usr)?/lib/systemd/system/[^/@]+\.(service|socket|timer|path)|/etc/init\.d/[^/]+)$' |
+  grep -E '^((/usr)?/lib/systemd/system/[^/@]+\.(service|socket|timer|path|target)|/etc/init\.d/[^/]+)$' |
   sed -e 's,^.*/,,' -e '/\./!s,$,.service,' | sort -u || true)
 [ -n "$services" ] || exit 0
 if command -v systemctl >/dev/null 2>&1; then
