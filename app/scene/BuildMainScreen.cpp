@@ -97,7 +97,8 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   }));
 
   // The social sign-in, top centre (the round sign-in above is the game
-  // services'). It greys out once the player is signed in.
+  // services'). Signed in, it shows the player's name and opens the
+  // account (the menu screens give it that action).
   UiButton& socialSignIn = Button(scene, "SocialSignInButton", main, "button_blue", "icon_user",
                                   "SIGN IN", {0.5f, 1}, {0, -110}, {480, 120});
   socialSignIn.onClick.push_back(WithClick([] {
@@ -107,9 +108,6 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
   auto& caption = socialSignIn.gameObject().AddComponent<SocialSignInLabel>();
   if (GameObject* label = socialSignIn.gameObject().FindChild("Caption"))
     caption.caption = label->GetComponent<UiText>();
-  if (GameObject* identity = scene.Find("FacebookManager"))
-    if (auto* social = identity->GetComponent<FacebookManager>())
-      social->loginButton = &socialSignIn;
 
   // Invitations, under the round controls: the friends who can be invited
   // are asked for (and logged), and the request dialog lets the player pick

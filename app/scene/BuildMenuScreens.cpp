@@ -13,6 +13,7 @@
 #include "server/LeaderboardUI.h"
 #include "services/AdManager.h"
 #include "services/RewardedAdButtons.h"
+#include "services/SocialAccountScreen.h"
 
 namespace eggfall {
 
@@ -137,6 +138,29 @@ void BuildMenuScreens(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRef
     if (auto* button = open->GetComponent<UiButton>())
       button->onClick = {WithClick([&boardControls] { boardControls.leaderboard(); })};
   refs.leaderboardUI = ui.leaderboard;
+
+  // The signed-in player's account, opened by the main screen's name
+  // control: sign out (and so sign in again under another name) or keep.
+  GameObject* accountUI = nullptr;
+  GameObject& account = Dialog(scene, canvas, "AccountUI", "ACCOUNT", accountUI, 900);
+  uikit::Label(scene, "SignedInAs", account, "Signed in as", 50, {0.5f, 0.5f}, {0, 190}, {760, 80},
+               kBody);
+  UiText& accountName =
+      uikit::Label(scene, "Name", account, "", 70, {0.5f, 0.5f}, {0, 90}, {760, 110}, kTitle);
+  accountName.fitWidth = true;
+  accountName.minFontSize = 50;
+  auto& accountScreen = accountUI->AddComponent<SocialAccountScreen>();
+  accountScreen.nameText = &accountName;
+  UiButton& signOut = Button(scene, "SignOutButton", account, "button_grey", "", "SIGN OUT",
+                             {0.5f, 0.5f}, {0, -90}, {600, 140});
+  signOut.onClick.push_back(WithClick([&accountScreen] { accountScreen.SignOut(); }));
+  UiButton& keep = Button(scene, "OkButton", account, "button_green", "", "OK", {0.5f, 0.5f},
+                          {0, -270}, {600, 140});
+  keep.onClick.push_back(WithClick([&accountScreen] { accountScreen.Close(); }));
+  if (GameObject* name = ui.mainUI ? ui.mainUI->FindDescendant("SocialSignInButton") : nullptr)
+    if (auto* button = name->GetComponent<UiButton>())
+      button->onClick = {
+          WithClick([&accountScreen] { SocialAccountScreen::OpenOrSignIn(&accountScreen); })};
 
   // No connection: shown by the server login's connectivity watch.
   GameObject& offline = uikit::Panel(scene, "ConnectionUI", &canvas, {8, 10, 24, 215});

@@ -9,7 +9,8 @@
 //             Achievements -> GameManager.ShowAchievements; Games ->
 //             GameManager.ShowLeaderboard; Sign in -> PlayService.SignIn;
 //             Share -> FacebookManager.Share (signed out: LogIn(true));
-//             Social sign-in -> FacebookManager.LogIn(true); Sound ->
+//             Social sign-in -> FacebookManager.LogIn(true), signed in the
+//             account screen (Sign out -> FacebookManager.LogOut); Sound ->
 //             VolumeSettings.SetSoundOnClick.
 //   game:     Pause -> GameManager.PauseGame.
 //   pause:    Resume -> closes the pause screen, GameManager.ContinueGame;

@@ -283,7 +283,10 @@ void FacebookManager::OnUserInfoGrabbed(const SocialGraphResult& result) {
       myEmail = *email;
   }
   StartServerLogin(myUserId, myFirstName, myLastName, myEmail);
+  RebuildOwnRow();
+}
 
+void FacebookManager::RebuildOwnRow() {
   std::vector<GameObject*> rows;
   scene().FindObjectsWithTag("lbUser", rows);
   LeaderboardManager* board = LeaderboardManager::Instance;

@@ -56,13 +56,21 @@ class FacebookManager final : public SingletonComponent<FacebookManager> {
   std::string myFirstName;
   std::string myLastName;
   std::string myEmail;
-  /// The sign-in control; made non-interactable once signed in.
+  /// The sign-in control; made non-interactable once signed in and
+  /// interactable again on sign-out.
   UiButton* loginButton = nullptr;
 
   /// The sign-in control's action (`IsClicked` true) and the automatic
   /// attempt after initialisation (false): asks the player to sign in when
   /// appropriate, or refreshes the profile when already signed in.
   void LogIn(bool IsClicked);
+  /// The account's SIGN OUT: the SDK forgets the sign-in, and from now on
+  /// (this start and the next) the game plays as the guest: `myUserId` is
+  /// the guest identifier again, the stored social id and the automatic
+  /// sign-in are forgotten, the game server is logged into as the guest
+  /// and a leaderboard on show gets the guest's own line. Signing in again
+  /// (under another name, say) starts afresh.
+  void LogOut();
   /// Asks the Graph API for the profile fields the permissions allow.
   void RequestUserInfo();
   /// "<facebook> " + `_msg` as info (`IsLog`), else error (`IsError`), else warning.
@@ -97,6 +105,9 @@ class FacebookManager final : public SingletonComponent<FacebookManager> {
   void OnFirstFrame() override;
   void OnDestroyed() override;
 
+  /// With leaderboard rows on show, the player's own line is built again
+  /// under the current identity.
+  void RebuildOwnRow();
   /// Waits half a second of game time, then logs in to the game server as
   /// the guest (`guest`) or as the stored social identity.
   Routine NotLoggedIn(bool guest);

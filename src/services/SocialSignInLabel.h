@@ -9,8 +9,8 @@ namespace eggfall {
 class UiText;
 
 /// The social sign-in control's caption: it invites to sign in while signed
-/// out, and shows whose game it is once signed in (the control itself is
-/// greyed out then).
+/// out, and shows whose game it is once signed in (the control then opens
+/// the account).
 class SocialSignInLabel final : public ComponentBase<SocialSignInLabel> {
  public:
   UiText* caption = nullptr;

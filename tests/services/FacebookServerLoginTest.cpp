@@ -168,5 +168,41 @@ TEST_F(FacebookServerLoginTest, SignInErrorStartsNoLoginOfItsOwn) {
   EXPECT_EQ(RunUntil(*scene, 1), (std::vector<Login>{{guest, "Guest", ""}}));
 }
 
+TEST_F(FacebookServerLoginTest, SigningOutPlaysAsTheGuestThisStartAndTheNext) {
+  sdk.grantedToken = {"321", {"public_profile", "email", "user_friends"}};
+  auto scene = Make();
+  const std::string guest = record.nonLoggedInId;
+  RunUntil(*scene, 1);
+  fb().LogIn(true);
+  ASSERT_EQ(RunUntil(*scene, 2).back(), (Login{"321", "Ada", "Lovelace"}));
+  ASSERT_TRUE(fb().AmILoggedIn);
+
+  fb().LogOut();
+  EXPECT_EQ(RunUntil(*scene, 3).back(), (Login{guest, "Guest", ""}));
+  EXPECT_FALSE(fb().AmILoggedIn);
+  EXPECT_FALSE(sdk.IsLoggedIn());
+  EXPECT_EQ(fb().myUserId, guest);
+  EXPECT_TRUE(fb().myFirstName.empty());
+  EXPECT_FALSE(fb().PERM_USERFRIENDS) << "the grants went with the token";
+  EXPECT_TRUE(record.userId.empty());
+  EXPECT_TRUE(world.log.Contains(LogLevel::Info, "<facebook> Logged Out"));
+
+  // The next start: the guest, with no sign-in screen opening by itself.
+  scene.reset();
+  sdk.Relaunch();
+  const int signIns = sdk.CallCount("LogIn");
+  scene = Make();
+  EXPECT_EQ(RunUntil(*scene, 4).back(), (Login{guest, "Guest", ""}));
+  EXPECT_EQ(http.Logins().size(), 4u);
+  EXPECT_FALSE(fb().AmILoggedIn);
+  EXPECT_EQ(sdk.CallCount("LogIn"), signIns);
+
+  // Signing in again is a new identity (another name, say).
+  sdk.grantedToken = {"654", {"public_profile"}};
+  fb().LogIn(true);
+  EXPECT_EQ(RunUntil(*scene, 5).back().userId, "654");
+  EXPECT_EQ(fb().myUserId, "654");
+}
+
 }  // namespace
 }  // namespace eggfall

@@ -50,6 +50,14 @@ void DesktopSocialNetwork::Init(Done done, HideApp hideApp) {
   });
 }
 
+void DesktopSocialNetwork::LogOut() {
+  if (!session_.signedIn)
+    return;
+  session_.signedIn = false;
+  session_.permissions.clear();
+  store_.Save(session_);
+}
+
 std::optional<SocialAccessToken> DesktopSocialNetwork::CurrentAccessToken() const {
   return initialized_ ? session_.Token() : std::nullopt;
 }

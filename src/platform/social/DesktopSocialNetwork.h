@@ -56,6 +56,9 @@ class DesktopSocialNetwork final : public SocialNetwork {
   void LogAppEvent(const std::string& name) override { (void)name; }
   bool IsLoggedIn() const override { return initialized_ && session_.signedIn; }
   std::optional<SocialAccessToken> CurrentAccessToken() const override;
+  /// Forgets the token in the session file too; the names stay, to fill
+  /// the sign-in screen next time.
+  void LogOut() override;
   void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                 std::function<void(const SocialLoginResult&)> done) override;
   void GraphRequest(const std::string& pathWithQuery,

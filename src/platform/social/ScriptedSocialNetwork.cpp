@@ -85,6 +85,11 @@ void ScriptedSocialNetwork::Uncover() {
     NotifyGameShown(true);
 }
 
+void ScriptedSocialNetwork::LogOut() {
+  calls.push_back("LogOut");
+  token_.reset();
+}
+
 void ScriptedSocialNetwork::LogInWithReadPermissions(
     const std::vector<std::string>& permissions,
     std::function<void(const SocialLoginResult&)> done) {

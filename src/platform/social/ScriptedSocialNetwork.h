@@ -75,7 +75,7 @@ class ScriptedSocialNetwork final : public SocialNetwork {
 
   // --- Record -------------------------------------------------------------
   /// Every call in order: "Init", "ActivateApp", "LogAppEvent <name>",
-  /// "LogIn <perm,perm>", "Graph <path>", "ShareLink <url>", "AppRequest <message>".
+  /// "LogIn <perm,perm>", "LogOut", "Graph <path>", "ShareLink <url>", "AppRequest <message>".
   std::vector<std::string> calls;
   std::vector<std::vector<std::string>> loginRequests;
   std::vector<std::string> graphPaths;
@@ -97,6 +97,7 @@ class ScriptedSocialNetwork final : public SocialNetwork {
   void LogAppEvent(const std::string& name) override;
   bool IsLoggedIn() const override { return token_.has_value(); }
   std::optional<SocialAccessToken> CurrentAccessToken() const override { return token_; }
+  void LogOut() override;
   void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                 std::function<void(const SocialLoginResult&)> done) override;
   void GraphRequest(const std::string& pathWithQuery,

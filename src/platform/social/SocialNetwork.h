@@ -85,6 +85,8 @@ class SocialNetwork {
   virtual bool IsLoggedIn() const = 0;
   /// The current token, or none while signed out.
   virtual std::optional<SocialAccessToken> CurrentAccessToken() const = 0;
+  /// Signs the player out: the token is forgotten, here and on later starts.
+  virtual void LogOut() = 0;
   /// Asks the player to sign in, granting some of `permissions`.
   virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                         std::function<void(const SocialLoginResult&)> done) = 0;
