@@ -83,6 +83,25 @@ TEST_P(Ranks, IndexRebuiltFromStorageMatchesTheLiveOne) {
   }
 }
 
+TEST_P(Ranks, AnEqualScoreSentAgainKeepsWhenItWasFirstReached) {
+  // The live index never moves a player for an equal score, so only what the
+  // store kept shows a re-stamp: the order of an index rebuilt from it.
+  GetJson(UpdateScoreRequest(kTestKey, "bo", 40));
+  GetJson(UpdateScoreRequest(kTestKey, "cy", 40));
+  GetJson(UpdateScoreRequest(kTestKey, "bo", 40));  // the upload path
+  server->leaderboard().UpdateScore("bo", 40);      // the in-process path
+  auto order = [&] {
+    std::vector<std::string> ids;
+    for (const auto& row : Page(0, 10)) {
+      ids.push_back(row.id);
+    }
+    return ids;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"bo", "cy"}));
+  server->leaderboard().Load();
+  EXPECT_EQ(order(), (std::vector<std::string>{"bo", "cy"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Ranks, ::testing::Values(SqliteEngine(), PostgresEngine()),
                          EngineName);
 
