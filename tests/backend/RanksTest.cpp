@@ -70,6 +70,12 @@ TEST_P(Ranks, OwnLineFarDownAgreesWithItsPage) {
 }
 
 TEST_P(Ranks, IndexRebuiltFromStorageMatchesTheLiveOne) {
+  // Created in the reverse of the order they reach their scores, so a tie
+  // ordered by anything but when it was reached comes out differently; some
+  // stay at the score a login gives.
+  for (int i = 49; i >= 0; --i) {
+    server->leaderboard().Login("p" + std::to_string(i), "P" + std::to_string(i), "");
+  }
   for (int i = 0; i < 50; ++i) {
     server->leaderboard().UpdateScore("p" + std::to_string(i), (i * 37) % 11);
   }
