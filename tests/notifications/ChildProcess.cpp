@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,14 +88,43 @@ bool OnPrivateBus() {
   return flag && std::string(flag) == "1";
 }
 
+namespace {
+
+// A session bus with no service directories: nothing on it is started on
+// demand, so a notification daemon installed on the machine cannot answer in
+// place of the test's own service, or in place of none.
+constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
 void RunOnPrivateBus() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  char config[] = "/tmp/eggfall-bus-XXXXXX";
+  const int fd = mkstemp(config);
+  ASSERT_GE(fd, 0) << "cannot write the bus's configuration";
+  close(fd);
+  std::ofstream(config) << kBusConfig;
   std::string output;
-  const int status = RunProgram({"dbus-run-session", "--", self, filter},
-                                {{"EGGFALL_PRIVATE_BUS", "1"}}, 240, &output);
+  const int status =
+      RunProgram({"dbus-run-session", std::string("--config-file=") + config, "--", self, filter},
+                 {{"EGGFALL_PRIVATE_BUS", "1"}}, 240, &output);
+  std::remove(config);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }

@@ -22,7 +22,8 @@ int RunProgram(const std::vector<std::string>& argv,
 /// `RunOnPrivateBus` gives it.
 bool OnPrivateBus();
 /// Runs the current test again in a child of this binary on a session bus
-/// of its own (`dbus-run-session`); a failure there fails this test.
+/// of its own (`dbus-run-session`) that starts no service on demand; a
+/// failure there fails this test.
 void RunOnPrivateBus();
 
 }  // namespace eggfall::test

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "FakeGameServer.h"
 #include "FakeNotificationService.h"
 #include "notifications/NotificationManager.h"
 #include "platform/notifications/desktop/DesktopNotifications.h"
+#include "support/StubGameServer.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -95,7 +95,7 @@ TEST(DesktopDeliveryTest, TheDeliveryCommandShowsWhatIsDueAndPlayStartsTheGame) 
     return test::RunOnPrivateBus();
   FakeNotificationService service("play");
   ASSERT_TRUE(service.ready());
-  test::FakeGameServer server;
+  test::StubGameServer server;
   test::TempDir home;
   ScheduleAsTheGameWould(
       home, {{12,
@@ -111,7 +111,7 @@ TEST(DesktopDeliveryTest, TheDeliveryCommandShowsWhatIsDueAndPlayStartsTheGame) 
       {test::GameBinary(), "--deliver-notifications", "--headless", "--frames", "20000"},
       {{"XDG_DATA_HOME", home.str()},
        {"EGGFALL_SERVER_URL", server.url()},
-       {"EGGFALL_SERVER_KEY", test::FakeGameServer::kKey}},
+       {"EGGFALL_SERVER_KEY", test::StubGameServer::kKey}},
       120, &output);
   ASSERT_EQ(status, 0) << output;
   ASSERT_EQ(service.notices().size(), 1u) << output;
@@ -123,10 +123,31 @@ TEST(DesktopDeliveryTest, TheDeliveryCommandShowsWhatIsDueAndPlayStartsTheGame) 
   const std::string clickedUrl = "<Notification Manager>" + server.url() +
                                  "/tavolin/gameNotificationsAndroid.php?action=notificationClicked";
   EXPECT_NE(output.find(clickedUrl), std::string::npos) << output;
-  const auto clicked = server.Requests("notificationClicked");
+  const auto clicked = server.seen("notificationClicked");
   ASSERT_EQ(clicked.size(), 1u) << output;
   EXPECT_TRUE(clicked[0].verified.accepted()) << clicked[0].verified.error;
   EXPECT_EQ(clicked[0].value("notification_Id"), "12");
+}
+
+TEST(DesktopDeliveryTest, ThePrivateBusStartsNoServiceOnDemand) {
+  // Otherwise a notification daemon installed on the machine would be started
+  // in place of the test's own service, or of none.
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  std::string output;
+  ASSERT_EQ(
+      test::RunProgram({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.ListActivatableNames"},
+                       {}, 30, &output),
+      0)
+      << output;
+  // The bus itself is the one name it can start.
+  std::size_t names = 0;
+  for (std::size_t at = output.find("string \""); at != std::string::npos;
+       at = output.find("string \"", at + 1))
+    ++names;
+  EXPECT_EQ(names, 1u) << output;
+  EXPECT_NE(output.find("string \"org.freedesktop.DBus\""), std::string::npos) << output;
 }
 
 TEST(DesktopDeliveryTest, TheDeliveryCommandWithoutAServiceLogsAndExits) {

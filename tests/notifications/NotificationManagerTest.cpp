@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FakeGameServer.h"
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "platform/notifications/NotificationSchedule.h"
@@ -21,13 +20,14 @@
 #include "platform/web/WebClient.h"
 #include "server/ServerManager.h"
 #include "services/FacebookManager.h"
+#include "support/StubGameServer.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
 namespace {
 
 using json = nlohmann::json;
-using test::FakeGameServer;
+using test::StubGameServer;
 
 json Element(int id, const std::string& unit, json time, json deletable) {
   return json{{"id", id},
@@ -50,7 +50,7 @@ constexpr LocalDateTime kTen{2027, 3, 10, 10, 0, 0, 0};
 
 struct NotificationManagerTest : ::testing::Test {
   test::TestWorld world;
-  FakeGameServer server;
+  StubGameServer server;
   CurlWebClient web;
   ScriptedNotifications package;
   GameData record = GameData::ProjectDefaults();
@@ -62,7 +62,7 @@ struct NotificationManagerTest : ::testing::Test {
 
   NotificationManagerTest() {
     world.settings.serverUrl = server.url();
-    world.settings.serverKey = FakeGameServer::kKey;
+    world.settings.serverKey = StubGameServer::kKey;
     world.services.web = &web;
     world.services.notifications = &package;
     world.device.SetLocalNow(kTen);
@@ -107,7 +107,7 @@ struct NotificationManagerTest : ::testing::Test {
   }
   std::vector<int> ReportedIds(const std::string& action) const {
     std::vector<int> ids;
-    for (const auto& r : server.Requests(action))
+    for (const auto& r : server.seen(action))
       ids.push_back(std::stoi(r.value("notification_Id")));
     // The reports run side by side, so they reach the server in any order.
     std::sort(ids.begin(), ids.end());
@@ -132,7 +132,8 @@ struct NotificationManagerTest : ::testing::Test {
 };
 
 TEST_F(NotificationManagerTest, FirstStartNextStartAndAnUndeletableTurningDeletable) {
-  server.SetList(List({Element(7, "HOURS", 2, false), Element(3, "HOURS", 2, true)}));
+  server.Answer("getNotifications",
+                List({Element(7, "HOURS", 2, false), Element(3, "HOURS", 2, true)}));
   Start();
   const std::vector<std::string> firstCalls(package.calls().begin(), package.calls().begin() + 2);
   EXPECT_EQ(firstCalls, (std::vector<std::string>{"register android_channel", "intent"}));
@@ -159,7 +160,7 @@ TEST_F(NotificationManagerTest, FirstStartNextStartAndAnUndeletableTurningDeleta
   EXPECT_TRUE(Logged("Notification has created with ID:3 and sent to Notification Center!"));
   EXPECT_EQ(ReportedIds("notificationSent"), (std::vector<int>{3, 7}));
   EXPECT_EQ(world.log.Count("Notification SENT info has posted to Server!"), 2);
-  EXPECT_TRUE(server.Requests("notificationClicked").empty()) << "opened from its icon";
+  EXPECT_TRUE(server.seen("notificationClicked").empty()) << "opened from its icon";
   EXPECT_TRUE(package.cancelled().empty());
 
   // The next start, an hour later, with the same list.
@@ -177,7 +178,7 @@ TEST_F(NotificationManagerTest, FirstStartNextStartAndAnUndeletableTurningDeleta
   EXPECT_EQ(package.scheduled().count(7), 1u) << "the undeletable one stays scheduled";
 
   // The server now lists 7 as deletable.
-  server.SetList(List({Element(7, "HOURS", 2, true)}));
+  server.Answer("getNotifications", List({Element(7, "HOURS", 2, true)}));
   Start();
   EXPECT_EQ(package.cancelled(), (std::vector<int>{3, 7}));
   EXPECT_TRUE(Logged("Undeletable notification with ID:7 will be changed with deletable one!"));
@@ -195,7 +196,7 @@ TEST_F(NotificationManagerTest, TurkishDevicesGetTheTurkishTexts) {
   const Case cases[] = {{"Turkish", "Başlık 4", "Metin 4"},
                         {"English", "Title 4", "Text 4"},
                         {"German", "Title 4", "Text 4"}};
-  server.SetList(List({Element(4, "MINUTES", 5, true)}));
+  server.Answer("getNotifications", List({Element(4, "MINUTES", 5, true)}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     world.device.SetSystemLanguage(c.language);
@@ -209,7 +210,8 @@ TEST_F(NotificationManagerTest, TurkishDevicesGetTheTurkishTexts) {
 
 TEST_F(NotificationManagerTest, MonthsAreCalendarSteps) {
   world.device.SetLocalNow(LocalDateTime{2027, 1, 31, 9, 30, 0, 0});
-  server.SetList(List({Element(8, "MONTHS", 1, true), Element(9, "YEARS", "1", true)}));
+  server.Answer("getNotifications",
+                List({Element(8, "MONTHS", 1, true), Element(9, "YEARS", "1", true)}));
   Start();
   ASSERT_EQ(package.sent().size(), 2u);
   EXPECT_EQ(FormatLocalDateTime(package.sent()[0].notification.fireTime),
@@ -239,8 +241,8 @@ TEST_F(NotificationManagerTest, AnUnreadableMemberEndsTheList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     record.notificationsANDROID.clear();
-    server.SetList(
-        List({Element(1, "MILISECONDS", 500, true), c.bad, Element(3, "SECONDS", 5, true)}));
+    server.Answer("getNotifications", List({Element(1, "MILISECONDS", 500, true), c.bad,
+                                            Element(3, "SECONDS", 5, true)}));
     Start();
     EXPECT_EQ(SentIds(), std::vector<int>{1});
     EXPECT_EQ(Stored(), (std::vector<std::pair<int, bool>>{{1, true}}));
@@ -253,7 +255,7 @@ TEST_F(NotificationManagerTest, AnUnreadableMemberEndsTheList) {
 TEST_F(NotificationManagerTest, AnUnknownUnitNumberSkipsOnlyItsElement) {
   json seven = Element(1, "7", 5, true);
   json numbered = Element(3, "3", 1, true);  // HOURS by number
-  server.SetList(List({seven, Element(2, "DAYS", 1, true), numbered}));
+  server.Answer("getNotifications", List({seven, Element(2, "DAYS", 1, true), numbered}));
   Start();
   EXPECT_EQ(SentIds(), (std::vector<int>{2, 3}));
   EXPECT_TRUE(world.log.Contains(LogLevel::Warning, "unknown time unit 7"));
@@ -264,7 +266,8 @@ TEST_F(NotificationManagerTest, AnUnknownUnitNumberSkipsOnlyItsElement) {
 }
 
 TEST_F(NotificationManagerTest, TheSameDeletableIdTwiceIsScheduledTwice) {
-  server.SetList(List({Element(5, "SECONDS", 10, true), Element(5, "SECONDS", 20, true)}));
+  server.Answer("getNotifications",
+                List({Element(5, "SECONDS", 10, true), Element(5, "SECONDS", 20, true)}));
   Start();
   EXPECT_EQ(SentIds(), (std::vector<int>{5, 5}));
   EXPECT_EQ(Stored(), (std::vector<std::pair<int, bool>>{{5, true}, {5, true}}));
@@ -278,7 +281,7 @@ TEST_F(NotificationManagerTest, ALongListSchedulesAtMost64WithOneWarning) {
   std::vector<json> elements;
   for (int id = 1; id <= 70; ++id)
     elements.push_back(Element(id, "DAYS", 1, true));
-  server.SetList(List(elements));
+  server.Answer("getNotifications", List(elements));
   Start();
   ASSERT_EQ(package.sent().size(), 64u);
   EXPECT_EQ(package.sent().back().id, 64);
@@ -287,7 +290,8 @@ TEST_F(NotificationManagerTest, ALongListSchedulesAtMost64WithOneWarning) {
 }
 
 TEST_F(NotificationManagerTest, FireTimesPastTheCalendarAreSkipped) {
-  server.SetList(List({Element(1, "YEARS", 2147483647, true), Element(2, "HOURS", 1, true)}));
+  server.Answer("getNotifications",
+                List({Element(1, "YEARS", 2147483647, true), Element(2, "HOURS", 1, true)}));
   Start();
   EXPECT_EQ(SentIds(), std::vector<int>{2});
   EXPECT_TRUE(world.log.Contains(LogLevel::Warning, "Notification with ID:1 would fire"));
@@ -295,10 +299,11 @@ TEST_F(NotificationManagerTest, FireTimesPastTheCalendarAreSkipped) {
 
 TEST_F(NotificationManagerTest, ThreeSentReportsCarryTheirOwnIdsAndSignatures) {
   world.device.SetLocalNow(std::nullopt);  // the real clock: every report reads it
-  server.SetList(List({Element(11, "HOURS", 1, true), Element(12, "HOURS", 1, true),
-                       Element(13, "HOURS", 1, true)}));
+  server.Answer("getNotifications",
+                List({Element(11, "HOURS", 1, true), Element(12, "HOURS", 1, true),
+                      Element(13, "HOURS", 1, true)}));
   Start();
-  const auto reports = server.Requests("notificationSent");
+  const auto reports = server.seen("notificationSent");
   ASSERT_EQ(reports.size(), 3u);
   std::set<std::string> signatures;
   std::set<int> ids;
@@ -311,7 +316,7 @@ TEST_F(NotificationManagerTest, ThreeSentReportsCarryTheirOwnIdsAndSignatures) {
   }
   EXPECT_EQ(signatures.size(), 3u);
   EXPECT_EQ(ids, (std::set<int>{11, 12, 13}));
-  const auto pulls = server.Requests("getNotifications");
+  const auto pulls = server.seen("getNotifications");
   ASSERT_EQ(pulls.size(), 1u);
   EXPECT_TRUE(pulls[0].verified.accepted()) << pulls[0].verified.error;
 }
@@ -319,7 +324,7 @@ TEST_F(NotificationManagerTest, ThreeSentReportsCarryTheirOwnIdsAndSignatures) {
 TEST_F(NotificationManagerTest, OpeningThroughNotification12SendsOneClickedReport) {
   package.SetLastIntent(NotificationIntent{12, NotificationManager::kIntentData});
   Start();
-  const auto clicked = server.Requests("notificationClicked");
+  const auto clicked = server.seen("notificationClicked");
   ASSERT_EQ(clicked.size(), 1u);
   EXPECT_TRUE(clicked[0].verified.accepted()) << clicked[0].verified.error;
   EXPECT_EQ(clicked[0].value("notification_Id"), "12");
@@ -334,10 +339,10 @@ TEST_F(NotificationManagerTest, OpeningThroughNotification12SendsOneClickedRepor
 }
 
 TEST_F(NotificationManagerTest, ReportsGoUnderTheGuestIdThenUnderAStoredSocialId) {
-  server.SetList(List({Element(1, "HOURS", 1, true)}));
+  server.Answer("getNotifications", List({Element(1, "HOURS", 1, true)}));
   package.SetLastIntent(NotificationIntent{1, NotificationManager::kIntentData});
   Start();
-  for (const auto& r : server.Requests()) {
+  for (const auto& r : server.seen()) {
     if (r.action() != "getNotifications") {
       EXPECT_EQ(r.value("user_Id"), "0b7c3f1e-guest") << r.action();
     }
@@ -346,7 +351,7 @@ TEST_F(NotificationManagerTest, ReportsGoUnderTheGuestIdThenUnderAStoredSocialId
   record.userId = "10215566778899";
   Start();
   int reports = 0;
-  for (const auto& r : server.Requests()) {
+  for (const auto& r : server.seen()) {
     if (r.action() == "getNotifications")
       continue;
     ++reports;
@@ -366,10 +371,10 @@ TEST_F(NotificationManagerTest, ReportsFollowTheIdTheSocialSignInStored) {
     s.CreateObject("FacebookManager").AddComponent<FacebookManager>();
     s.CreateObject("ServerManager").AddComponent<ServerManager>();
   };
-  server.SetList(List({Element(1, "HOURS", 1, true)}));
+  server.Answer("getNotifications", List({Element(1, "HOURS", 1, true)}));
   Start();
-  ASSERT_EQ(server.Requests("notificationSent").size(), 1u);
-  EXPECT_EQ(server.Requests("notificationSent")[0].value("user_Id"), "0b7c3f1e-guest");
+  ASSERT_EQ(server.seen("notificationSent").size(), 1u);
+  EXPECT_EQ(server.seen("notificationSent")[0].value("user_Id"), "0b7c3f1e-guest");
 
   ASSERT_NE(FacebookManager::Instance, nullptr);
   FacebookManager::Instance->LogIn(true);
@@ -379,7 +384,7 @@ TEST_F(NotificationManagerTest, ReportsFollowTheIdTheSocialSignInStored) {
   social.SignOut();
   social.Relaunch();
   Start();
-  const auto sent = server.Requests("notificationSent");
+  const auto sent = server.seen("notificationSent");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].value("user_Id"), social.grantedToken.userId);
   EXPECT_TRUE(sent[0].verified.accepted()) << sent[0].verified.error;
@@ -388,7 +393,7 @@ TEST_F(NotificationManagerTest, ReportsFollowTheIdTheSocialSignInStored) {
 TEST_F(NotificationManagerTest, AnAnswerThatIsNotJsonSchedulesNothingAfterTheCancels) {
   record.notificationsANDROID.push_back(
       {true, 3, "t", "x", "icon_0", "icon_1", NotificationTimeFormat::HOURS});
-  server.SetList("<html>busy</html>");
+  server.Answer("getNotifications", "<html>busy</html>");
   Start();
   EXPECT_EQ(package.cancelled(), std::vector<int>{3});
   EXPECT_TRUE(package.sent().empty());
@@ -399,7 +404,7 @@ TEST_F(NotificationManagerTest, AnAnswerThatIsNotJsonSchedulesNothingAfterTheCan
 // The address is the server client's, however the settings spell it.
 TEST_F(NotificationManagerTest, ABaseAddressEndingInASlashReachesTheScript) {
   world.settings.serverUrl = server.url() + "/";
-  server.SetList(List({Element(4, "HOURS", 1, true)}));
+  server.Answer("getNotifications", List({Element(4, "HOURS", 1, true)}));
   Start();
   EXPECT_EQ(SentIds(), std::vector<int>{4});
   EXPECT_EQ(ReportedIds("notificationSent"), std::vector<int>{4});
@@ -418,11 +423,11 @@ TEST_F(NotificationManagerTest, AnErrorStatusIsAFailureForTheListAndTheReports) 
   for (const Case c :
        {Case{"getNotifications", 503, 0, "The notification list was not given (HTTP 503)"},
         Case{"notificationSent", 403, 1, "The SENT report of notification 4 failed (HTTP 403)"}}) {
-    server.SetStatus("getNotifications", 200);
-    server.SetStatus("notificationSent", 200);
-    server.SetStatus(c.action, c.status);
+    server.Status("getNotifications", 200);
+    server.Status("notificationSent", 200);
+    server.Status(c.action, c.status);
     record.notificationsANDROID.clear();
-    server.SetList(List({Element(4, "HOURS", 1, true)}));
+    server.Answer("getNotifications", List({Element(4, "HOURS", 1, true)}));
     Start();
     EXPECT_EQ(static_cast<int>(package.sent().size()), c.scheduled) << c.action;
     EXPECT_TRUE(world.log.Contains(LogLevel::Warning, c.logged)) << c.action;

@@ -10,7 +10,7 @@
 #include "platform/social/ScriptedSocialNetwork.h"
 #include "platform/web/WebClient.h"
 #include "scene/GameScene.h"
-#include "server/StubGameServer.h"
+#include "support/StubGameServer.h"
 #include "support/TestWorld.h"
 
 namespace eggfall::test {

@@ -14,9 +14,9 @@
 #include "server/RecordedOnlineSession.h"
 #include "server/RunProofClient.h"
 #include "server/ServerManager.h"
-#include "server/StubGameServer.h"
 #include "server/protocol/RunRequests.h"
 #include "services/FacebookManager.h"
+#include "support/StubGameServer.h"
 
 namespace eggfall {
 namespace {

@@ -1,26 +1,34 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/protocol/Actions.h"
+#include "server/protocol/RequestVerifier.h"
+
 namespace eggfall::test {
 
-/// A game server on 127.0.0.1 for the client's tests: it records every
-/// request as it arrived (raw target, decoded query, a POST's body) and
-/// answers each action with the status and body set for it (200 "{}" unless
-/// told), pictures from `pictures`, and holds requests to "/hang" until it
-/// stops.
+/// A game server on 127.0.0.1 in the test's own process, for the game's
+/// client: it records every request as it arrived (raw target, decoded query,
+/// a POST's body) with the check the real server makes of it under `kKey`,
+/// and answers each action with the status and body set for it. Unless told
+/// otherwise an action gets what the real server answers when it has nothing
+/// to give: {"result":[]} for the notification list, {"result":"ok"} for a
+/// notification report, {} for the rest. Pictures come from `Picture`, other
+/// paths get 404, and requests to "/hang" are held until the server stops.
 class StubGameServer {
  public:
+  static constexpr const char* kKey = "stub-server-key";
+
   struct Seen {
     std::string path;
     std::string target;  // path and query exactly as sent
@@ -29,26 +37,47 @@ class StubGameServer {
     std::string body;  // a POST's, byte for byte
     std::string contentType;
     std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    // The request to a script checked as the real server checks it, under
+    // kKey; refused with no layout for other paths and the run actions.
+    VerifiedRequest verified;
+
     std::string param(const std::string& key) const {
       auto it = params.find(key);
       return it == params.end() ? std::string("<absent>") : it->second;
     }
     bool has(const std::string& key) const { return params.count(key) != 0; }
+    std::string action() const { return has("action") ? param("action") : ""; }
+    /// The verified value of `key` ("" when the request was refused).
+    std::string value(const char* key) const { return verified.Value(key); }
+    std::string apiKey() const { return has("apiKey") ? param("apiKey") : ""; }
   };
 
   StubGameServer() {
+    answers_["getNotifications"] = R"({"result":[]})";
+    answers_["notificationSent"] = R"({"result":"ok"})";
+    answers_["notificationClicked"] = R"({"result":"ok"})";
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-      Seen seen{req.path,   req.target, {},
-                req.method, req.body,   req.get_header_value("Content-Type")};
+      Seen seen;
+      seen.path = req.path;
+      seen.target = req.target;
+      seen.method = req.method;
+      seen.body = req.body;
+      seen.contentType = req.get_header_value("Content-Type");
       for (const auto& [k, v] : req.params)
         seen.params.emplace(k, v);
+      std::optional<Script> script = FindScript(req.path);
+      if (script) {
+        const auto mark = req.target.find('?');
+        seen.verified = VerifyRequest(
+            *script, mark == std::string::npos ? "" : req.target.substr(mark + 1), kKey);
+      }
       std::string body = "{}";
       std::string type = "application/json";
       int status = 200;
       {
         std::lock_guard lock(mutex_);
         seen_.push_back(seen);
-        auto action = req.get_param_value("action");
+        auto action = seen.action();
         if (auto it = answers_.find(action); it != answers_.end())
           body = it->second;
         if (auto it = statuses_.find(action); it != statuses_.end())
@@ -64,8 +93,7 @@ class StubGameServer {
           body = it->second;
           type = "image/png";
           status = pictureStatuses_.count(req.path) ? pictureStatuses_[req.path] : 200;
-        } else if (req.path != "/tavolin/gameservices2.php" &&
-                   req.path != "/tavolin/gameNotificationsAndroid.php") {
+        } else if (!script) {
           status = 404;
           body = "not here";
         }
@@ -76,7 +104,8 @@ class StubGameServer {
     server_.Get("/hang", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
-        seen_.push_back({req.path, req.target, {}, req.method, {}, {}});
+        seen_.push_back(
+            {req.path, req.target, {}, req.method, {}, {}, std::chrono::steady_clock::now(), {}});
       }
       std::unique_lock lock(mutex_);
       stopping_cv_.wait(lock, [this] { return stopping_; });
@@ -84,8 +113,17 @@ class StubGameServer {
     });
     server_.Get(".*", handle);
     server_.Post(".*", handle);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(24); };
+    // The game opens one connection per notification report, up to 64 at
+    // once.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    server_.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      socket_ = sock;
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
+    // The library listens with a queue of 5, too short for those 64.
+    ::listen(socket_, 128);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -111,6 +149,11 @@ class StubGameServer {
     answers_[action] = std::move(body);
     statuses_[action] = status;
   }
+  /// Answers `action` with `status`, its body as it was.
+  void Status(const std::string& action, int status) {
+    std::lock_guard lock(mutex_);
+    statuses_[action] = status;
+  }
   /// Answers `action` with 429 and a Retry-After of `retryAfter` the next
   /// `times` times, then as set.
   void Busy(const std::string& action, int times, std::string retryAfter) {
@@ -127,16 +170,21 @@ class StubGameServer {
     std::lock_guard lock(mutex_);
     std::vector<Seen> out;
     for (const Seen& s : seen_) {
-      auto it = s.params.find("action");
-      if (action.empty() || (it != s.params.end() && it->second == action))
+      if (action.empty() || s.action() == action)
         out.push_back(s);
     }
     return out;
+  }
+  /// Forgets the requests seen so far.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
   }
 
  private:
   httplib::Server server_;
   int port_ = 0;
+  socket_t socket_ = -1;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;
