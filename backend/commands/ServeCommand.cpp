@@ -241,6 +241,7 @@ bool ServeUntilStopped(GameServer& server, AccessLog& log, const sigset_t& stopS
     timespec wait{0, 200'000'000};
     while (!finished) {
       int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+      log.FlushRefusals();
       if (signal == SIGHUP) {
         bool reopened = log.Reopen();
         log.Event(reopened ? "info" : "error", "access_log_reopened", {{"ok", reopened}});

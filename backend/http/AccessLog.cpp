@@ -25,13 +25,15 @@ std::string UtcNow() {
 
 }  // namespace
 
-AccessLog::AccessLog(std::FILE* file) : file_(file) {}
+AccessLog::AccessLog(std::FILE* file, std::chrono::milliseconds refusalInterval)
+    : file_(file), refusals_(refusalInterval) {}
 
 AccessLog::AccessLog(const std::string& path) : file_(nullptr), path_(path) {
   Reopen();
 }
 
 AccessLog::~AccessLog() {
+  FlushRefusals(true);
   if (!path_.empty() && file_ != nullptr) {
     std::fclose(file_);
   }
@@ -61,14 +63,56 @@ void AccessLog::Write(nlohmann::json entry) {
   if (file_ == nullptr) {
     return;
   }
+  std::string line = Line(std::move(entry));
+  std::lock_guard lock(mutex_);
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+}
+
+std::string AccessLog::Line(nlohmann::json entry) {
   entry["ts"] = UtcNow();
   // Replace, not throw, on bytes that are not UTF-8: a log line must never
   // take a request down.
   std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line += '\n';
+  return line;
+}
+
+void AccessLog::Refused(const std::string& client, int status, const std::string& error,
+                        nlohmann::json entry) {
+  if (file_ == nullptr) {
+    return;
+  }
+  auto now = RefusalTally::Clock::now();
+  bool first = false;
+  bool due = false;
+  {
+    std::lock_guard lock(mutex_);
+    first = refusals_.Count(client, status, error, now);
+    due = refusals_.Due(now);
+  }
+  if (first) {
+    Write(std::move(entry));
+  }
+  if (due) {
+    FlushRefusals();
+  }
+}
+
+void AccessLog::FlushRefusals(bool all) {
+  auto now = RefusalTally::Clock::now();
   std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  if (file_ == nullptr || (!all && !refusals_.Due(now))) {
+    return;
+  }
+  std::string text;
+  for (nlohmann::json& entry : refusals_.Take(now)) {
+    text += Line(std::move(entry));
+  }
+  if (!text.empty()) {
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+  }
 }
 
 void AccessLog::Event(const std::string& level, const std::string& event, nlohmann::json fields) {

@@ -732,8 +732,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!server_.log_.enabled()) {
       return;
     }
-    Json entry{{"remote", answer.client.empty() ? remote_ : answer.client},
-               {"status", answer.status}};
+    const std::string& client = answer.client.empty() ? remote_ : answer.client;
+    Json entry{{"remote", client}, {"status", answer.status}};
     if (!answer.client.empty() && answer.client != remote_) {
       entry["via"] = remote_;
     }
@@ -749,6 +749,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (!answer.error.empty()) {
       entry["error"] = answer.error;
+    }
+    // Refusals are counted rather than written one by one: a client sending
+    // what is refused must not fill the log. (A 500 is the server's own
+    // fault, written each time.)
+    if (answer.status >= 400 && answer.status != 500) {
+      server_.log_.Refused(client, answer.status, answer.error, std::move(entry));
+      return;
     }
     server_.log_.Write(std::move(entry));
   }

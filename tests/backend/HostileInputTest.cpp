@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include "ServerTestBase.h"
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/RequestBuilder.h"
@@ -110,10 +113,31 @@ TEST_P(HostileInput, IsRefusedWithAJsonErrorAndStoresNothing) {
   EXPECT_FALSE(server->storage().FindPlayer(longId));
   EXPECT_TRUE(server->storage().Reports(std::nullopt, 100).empty());
   EXPECT_EQ(server->leaderboard().PlayerCount(), 0u);
-  // Each refusal is in the log with its reason.
+  // The refusals are counted in one line for the client, by status (the
+  // test server's own probe for readiness among them), not written one by
+  // one: the client's first refusal alone is written as it is.
   std::string log = server->LogText();
-  EXPECT_NE(log.find("\"error\":\"wrong signature\""), std::string::npos);
-  EXPECT_NE(log.find("\"status\":400"), std::string::npos);
+  std::map<std::string, std::size_t> statuses;
+  for (const Case& c : cases) {
+    ++statuses[std::to_string(c.status)];
+  }
+  std::size_t summaries = 0;
+  std::size_t lines = 0;
+  std::istringstream text(log);
+  for (std::string line; std::getline(text, line); ++lines) {
+    Json entry = Json::parse(line, nullptr, false);
+    if (entry.is_object() && entry.value("event", "") == "refused") {
+      ++summaries;
+      EXPECT_EQ(entry["remote"], "127.0.0.1");
+      EXPECT_GE(entry["count"].get<std::size_t>(), std::size(cases));
+      for (const auto& [status, count] : statuses) {
+        EXPECT_GE(entry["statuses"][status].get<std::size_t>(), count) << status;
+      }
+      EXPECT_EQ(entry["error"], "wrong signature") << "the last refusal's reason";
+    }
+  }
+  EXPECT_LT(lines, 5u) << log;
+  EXPECT_EQ(summaries, 1u) << log;
 }
 
 TEST_P(HostileInput, PrintableUnicodeNextToTheRefusedRangesIsKept) {

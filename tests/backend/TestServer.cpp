@@ -85,6 +85,7 @@ TestServer::~TestServer() {
   server_.reset();
   // The storage may call into the leaderboard from its own thread: stop it first.
   storage_.reset();
+  log_.FlushRefusals(true);
   std::fclose(logFile_);
 }
 
@@ -93,6 +94,7 @@ httplib::Result TestServer::Get(const std::string& pathAndQuery) {
 }
 
 std::string TestServer::LogText() {
+  log_.FlushRefusals(true);
   std::fflush(logFile_);
   std::string text;
   std::rewind(logFile_);

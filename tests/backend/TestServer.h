@@ -41,7 +41,8 @@ class TestServer {
   // The run tickets and verification, when the options name a run checker.
   RunProofs* proofs() { return server_->proofs(); }
   int port() const { return port_; }
-  // Everything the access log has written so far.
+  // Everything the access log has written so far, the refusals counted so
+  // far summed up.
   std::string LogText();
 
  private:
