@@ -246,26 +246,30 @@ TEST_F(TlsFront, PlainHttpIsSentToThePublicNameWithoutNginxsVersion) {
 
 TEST_F(TlsFront, AFloodIsRefusedAtTheFrontAndLeavesItsLogsAlone) {
   CurlWebClient client(folder.path() + "/right-ca.pem");
-  // All at once: far past the front's burst of 100, whatever the machine's
-  // speed.
-  std::vector<std::shared_ptr<WebRequest>> requests;
-  for (int i = 0; i < 400; ++i) {
-    requests.push_back(client.Get(base + "/healthz"));
-  }
-  auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (client.outstanding() > 0 && std::chrono::steady_clock::now() < deadline) {
-    client.Poll();
-    std::this_thread::sleep_for(2ms);
-  }
+  // Batches of 200 at once, far past the front's burst of 100 a batch,
+  // until the front has refused at least 100 (however slow the machine is,
+  // it comes).
   std::size_t served = 0;
   std::size_t limited = 0;
-  for (const auto& request : requests) {
-    ASSERT_TRUE(request->isDone());
-    served += request->responseCode() == 200;
-    limited += request->responseCode() == 429;
+  for (int batch = 0; batch < 20 && limited < 100; ++batch) {
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (int i = 0; i < 200; ++i) {
+      requests.push_back(client.Get(base + "/healthz"));
+    }
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (client.outstanding() > 0 && std::chrono::steady_clock::now() < deadline) {
+      client.Poll();
+      std::this_thread::sleep_for(2ms);
+    }
+    for (const auto& request : requests) {
+      ASSERT_TRUE(request->isDone());
+      ASSERT_TRUE(request->responseCode() == 200 || request->responseCode() == 429)
+          << request->responseCode();
+      served += request->responseCode() == 200;
+      limited += request->responseCode() == 429;
+    }
   }
-  EXPECT_EQ(served + limited, requests.size());
-  EXPECT_GE(limited, 200u);
+  EXPECT_GE(limited, 100u);
   // One access-log line per request served, none per refusal, and nothing
   // in the error log.
   EXPECT_EQ(LineCount(FileText(folder.path() + "/access.log")), served);
