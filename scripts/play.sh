@@ -8,13 +8,21 @@
 #   EGGFALL_PORT        the local server's port (default 8765)
 #   EGGFALL_SERVER_URL  play against this server instead; no local server is
 #                       started and EGGFALL_SERVER_KEY must hold its key
+#   EGGFALL_NO_BUILD=1  play the binaries already in the build folder (no
+#                       package installs, no build)
+#
+# Ctrl+C in this terminal reaches the game alone: it quits the ordinary way
+# (its last save and its score upload), and only then is the server, which
+# runs in a session of its own, stopped.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --build
 build="${EGGFALL_BUILD_DIR:-$root/build}"
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target eggfall eggfall-server
+if [ "${EGGFALL_NO_BUILD:-}" != 1 ]; then
+  "$root/scripts/setup.sh" --build
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$jobs" --target eggfall eggfall-server
+fi
 
 if [ -n "${EGGFALL_SERVER_URL:-}" ]; then
   exec "$build/bin/eggfall" "$@"
@@ -29,11 +37,22 @@ if [ ! -s "$keyfile" ]; then
 fi
 port="${EGGFALL_PORT:-8765}"
 
-"$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
+# A session of its own: the terminal's Ctrl+C (sent to the whole foreground
+# group) does not stop it under the game's quit upload.
+setsid "$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
   --database "sqlite:$data/server/eggfall.db" --key-file "$keyfile" \
-  > "$data/server/server.log" 2>&1 &
+  > "$data/server/server.log" 2>&1 < /dev/null &
 server=$!
-trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT INT TERM
+stop_server() {
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+}
+trap stop_server EXIT
+# Ctrl+C and the like are the game's to handle: this script waits for it to
+# finish quitting, then stops the server on its way out. (A trap that runs a
+# command, unlike an ignored signal, leaves the game's own handling as it
+# is.)
+trap ':' INT TERM HUP
 
 # Wait for the server's ready line (at most 10 s).
 i=0
@@ -46,5 +65,7 @@ until grep -q "listening" "$data/server/server.log" 2>/dev/null; do
   sleep 0.1
 done
 
+status=0
 EGGFALL_SERVER_URL="http://127.0.0.1:$port" EGGFALL_SERVER_KEY="$(cat "$keyfile")" \
-  "$build/bin/eggfall" "$@"
+  "$build/bin/eggfall" "$@" || status=$?
+exit "$status"

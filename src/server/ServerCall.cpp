@@ -25,6 +25,20 @@ void ServerCall::Send() {
                          : web_.Post(url_, *body_, contentType_);
   else
     request_ = maxBytes_ ? web_.GetBounded(url_, maxBytes_) : web_.Get(url_);
+  if (hook_) {
+    if (request_->isDone())
+      hook_(*request_);
+    else
+      request_->onComplete = hook_;
+  }
+}
+
+void ServerCall::OnEachAnswer(std::function<void(const WebRequest&)> hook) {
+  hook_ = std::move(hook);
+  if (request_->isDone())
+    hook_(*request_);
+  else
+    request_->onComplete = hook_;
 }
 
 bool ServerCall::KeepWaiting(const FrameTime& now) {

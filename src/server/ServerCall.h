@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ class ServerCall final : public WaitCondition {
 
   /// The last answer (the one after the retries).
   const WebRequest& answer() const { return *request_; }
+  /// `hook` runs as each answer (a 429 that is sent again, the last one)
+  /// comes, also once the routine waiting for this call has ended.
+  void OnEachAnswer(std::function<void(const WebRequest&)> hook);
+
   /// Done with a 2xx status and no transport error.
   bool succeeded() const { return request_->succeeded(); }
   /// Requests sent again after a 429.
@@ -47,6 +52,7 @@ class ServerCall final : public WaitCondition {
   std::string contentType_;
   std::size_t maxBytes_ = 0;
   std::shared_ptr<WebRequest> request_;
+  std::function<void(const WebRequest&)> hook_;
   std::optional<double> retryAt_;
   int retries_ = 0;
 };

@@ -35,7 +35,7 @@ void ServerManager::OnCreate() {
   const Device* device = services().device;
   const std::string folder = device ? device->persistentDataPath() : std::string();
   if (!folder.empty())
-    owed_ = OwedScores(FileSystem::Join(folder, OwedScores::kFileName), &log());
+    owed_ = std::make_shared<OwedScores>(FileSystem::Join(folder, OwedScores::kFileName), &log());
 }
 
 void ServerManager::OnDestroyed() {
@@ -94,15 +94,40 @@ void ServerManager::OnFrame() {
     game->PauseGame();
 }
 
-void ServerManager::AfterUpload(const ServerCall& call, const std::string& userId, int score) {
-  if (call.succeeded()) {
-    owed_.Settle(userId, score);
-    ServerLog("Progress Updated on Server");
-    ServerLog(FormatInteger(score) + " Has been posted to Server!");
+namespace {
+// What became of an upload, for the log: the server's acknowledgement, or
+// why it is still owed.
+void LogUpload(Log& log, const WebRequest& answer, int score) {
+  if (answer.succeeded()) {
+    log.Info("<Server> Progress Updated on Server");
+    log.Info("<Server> " + FormatInteger(score) + " Has been posted to Server!");
     return;
   }
-  log().Warning("<Server> The score upload failed (" + call.answer().outcome() + "); " +
-                FormatInteger(score) + " stays owed and is sent again at the next start");
+  log.Warning("<Server> The score upload failed (" + answer.outcome() + "); " +
+              FormatInteger(score) + " stays owed and is sent again at the next start");
+}
+
+// False once the routine that waits for an upload has ended: its answer is
+// then told by the request's own hook (an upload started at quit).
+struct Waiting {
+  std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+  Waiting() = default;
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+  ~Waiting() { *flag = false; }
+};
+}  // namespace
+
+void ServerManager::WatchUpload(ServerCall& call, const std::string& userId, int score,
+                                std::shared_ptr<const bool> waiting) {
+  call.OnEachAnswer([owed = owed_, log = &log(), userId, score,
+                     waiting = std::move(waiting)](const WebRequest& answer) {
+    // Paid the moment the server says so, whether or not anyone waits.
+    if (answer.succeeded())
+      owed->Settle(userId, score);
+    if (!*waiting)
+      LogUpload(*log, answer, score);
+  });
 }
 
 Routine ServerManager::LogIn(std::string userId, std::string firstName, std::string lastName,
@@ -116,13 +141,16 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
   }
   // A score an earlier start could not deliver goes first, so the score the
   // login brings back already holds it.
-  if (const std::optional<std::int32_t> owed = owed_.Find(userId)) {
+  if (const std::optional<std::int32_t> owed = owed_->Find(userId)) {
     ServerLog("Sending " + FormatInteger(*owed) + ", owed from an earlier start .....");
     ServerCall upload(*web, RequestUrl(UpdateScoreRequest(gameIdOnServer, userId, *owed)));
+    Waiting waiting;
+    WatchUpload(upload, userId, *owed, waiting.flag);
+    Log& journal = log();  // the services' log outlives this component
     co_await upload;
+    LogUpload(journal, upload.answer(), *owed);
     if (Instance != this)
       co_return;
-    AfterUpload(upload, userId, *owed);
   }
   ServerCall call(*web, RequestUrl(LoginRequest(gameIdOnServer, userId, firstName, lastName)));
   co_await call;
@@ -151,7 +179,7 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     // The server's score replaces the local one, except that a score it has
     // not yet taken is never given up.
     std::int32_t best = *score;
-    if (const std::optional<std::int32_t> owed = owed_.Find(userId); owed && *owed > best) {
+    if (const std::optional<std::int32_t> owed = owed_->Find(userId); owed && *owed > best) {
       best = *owed;
       ServerLog("The local best stays at " + FormatInteger(best) +
                 ", which the server has not yet taken");
@@ -171,16 +199,17 @@ Routine ServerManager::UpdateToServer(std::string userId, int score) {
   ServerLog(url);
   // Owed until the server says it has it: the game may stop before the
   // answer comes.
-  owed_.Owe(userId, score);
+  owed_->Owe(userId, score);
   if (!web) {
     log().Error("<Server> No web client; the score is not sent (it stays owed)");
     co_return;
   }
   ServerCall call(*web, url);
+  Waiting waiting;
+  WatchUpload(call, userId, score, waiting.flag);
+  Log& journal = log();  // the services' log outlives this component
   co_await call;
-  if (Instance != this)
-    co_return;
-  AfterUpload(call, userId, score);
+  LogUpload(journal, call.answer(), score);
 }
 
 }  // namespace eggfall

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -68,7 +69,7 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   std::string RequestUrl(const std::string& pathAndQuery) const;
 
   /// Scores sent and not yet acknowledged by the server.
-  const OwedScores& owedScores() const { return owed_; }
+  const OwedScores& owedScores() const { return *owed_; }
 
   /// The connection was present at the last check.
   bool haveConnection() const { return haveConnection_; }
@@ -82,12 +83,15 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   void OnDestroyed() override;
 
   bool Reachable() const;
-  /// Logs an upload's outcome; a success pays what it covers.
-  void AfterUpload(const ServerCall& call, const std::string& userId, int score);
+  /// Pays what the upload covers once the server acknowledges it, and tells
+  /// its outcome when no routine waits for it any more (`waiting` false).
+  void WatchUpload(ServerCall& call, const std::string& userId, int score,
+                   std::shared_ptr<const bool> waiting);
 
   bool haveConnection_ = false;
   bool firstConnection_ = false;
-  OwedScores owed_;
+  // Shared with the uploads' hooks, which may outlive this component.
+  std::shared_ptr<OwedScores> owed_ = std::make_shared<OwedScores>();
 };
 
 }  // namespace eggfall

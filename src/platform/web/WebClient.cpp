@@ -17,6 +17,10 @@ void WebRequest::Complete(long code, std::string body, std::string error) {
   body_ = std::move(body);
   error_ = std::move(error);
   done_ = true;
+  if (auto hook = std::move(onComplete)) {
+    onComplete = nullptr;
+    hook(*this);
+  }
 }
 
 std::string WebRequest::outcome() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class WebRequest final : public WaitCondition {
 
   /// Called by the client when the transfer ends.
   void Complete(long code, std::string body, std::string error);
+  /// Runs once, when the request completes, even when the routine that
+  /// sent it has ended (the client keeps the request alive until then).
+  std::function<void(const WebRequest&)> onComplete;
+
   /// Called by the client before `Complete` when the answer named one.
   void SetRetryAfter(long seconds) { retryAfter_ = seconds; }
 
