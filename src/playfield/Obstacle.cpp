@@ -1,5 +1,7 @@
 #include "playfield/Obstacle.h"
 
+#include <vector>
+
 #include <string>
 
 #include "game/GameManager.h"
@@ -82,29 +84,29 @@ void Obstacle::ScoreDisplayRefresh() {
     text->text = std::to_string(gm->score);
 }
 
-const std::string* Obstacle::AchievementFor(int score) {
-  struct Window {
-    int from, to;
+std::vector<const std::string*> Obstacle::AchievementsPassed(int score) {
+  struct Threshold {
+    int score;
     const std::string* id;
   };
   // Built per call: the ids are per thread (each thread's scene reads its own).
-  const Window kWindows[] = {
-      {100, 129, &GPGSIds::achievement_ordinary_egg},
-      {500, 529, &GPGSIds::achievement_nonordinary_egg},
-      {1000, 1029, &GPGSIds::achievement_pinky_egg},
-      {2500, 2529, &GPGSIds::achievement_purpy_egg},
-      {5000, 5029, &GPGSIds::achievement_goldy_egg},
-      {10000, 10029, &GPGSIds::achievement_mother_of_eggs},
+  const Threshold kThresholds[] = {
+      {100, &GPGSIds::achievement_ordinary_egg}, {500, &GPGSIds::achievement_nonordinary_egg},
+      {1000, &GPGSIds::achievement_pinky_egg},   {2500, &GPGSIds::achievement_purpy_egg},
+      {5000, &GPGSIds::achievement_goldy_egg},   {10000, &GPGSIds::achievement_mother_of_eggs},
   };
-  for (const Window& w : kWindows)
-    if (score >= w.from && score <= w.to)
-      return w.id;
-  return nullptr;
+  std::vector<const std::string*> passed;
+  for (const Threshold& t : kThresholds)
+    if (score >= t.score)
+      passed.push_back(t.id);
+  return passed;
 }
 
 void Obstacle::CheckAchievements(int score) {
-  if (const std::string* id = AchievementFor(score))
-    PlayService::UnlockAchievement(*id);
+  // Every threshold the score has reached, however it got there (a head
+  // start, a frenzy catch leaping over one); each is reported once.
+  for (const std::string* id : AchievementsPassed(score))
+    PlayService::UnlockAchievementOnce(*id);
 }
 
 void Obstacle::OnTriggerContact(GameObject& other) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "playfield/ObstacleType.h"
@@ -33,12 +34,12 @@ class Obstacle final : public ComponentBase<Obstacle> {
   static void ComboCut();
   /// The score and combo-fill display after a scoring contact.
   static void ScoreDisplayRefresh();
-  /// The game-services identifier (a `GPGSIds` member) of the achievement
-  /// whose score window, both ends included, holds `score`; null outside
-  /// the six windows.
-  static const std::string* AchievementFor(int score);
-  /// Unlocks the achievement whose score window holds `score`, if any; again
-  /// at every contact while the score stays inside the window.
+  /// The game-services identifiers (`GPGSIds` members) of the achievements
+  /// whose score threshold (100, 500, 1000, 2500, 5000, 10000) `score` has
+  /// reached, lowest first.
+  static std::vector<const std::string*> AchievementsPassed(int score);
+  /// Unlocks every achievement whose threshold `score` has reached that was
+  /// not unlocked yet while signed in.
   static void CheckAchievements(int score);
 
  private:

@@ -12,6 +12,7 @@
 namespace eggfall {
 
 thread_local GameServicesClient* PlayService::client_ = nullptr;
+thread_local std::set<std::string> PlayService::unlocked_;
 
 void PlayService::OnCreate() {
   if (ClaimInstance() && services().settings)
@@ -27,11 +28,14 @@ void PlayService::OnFirstFrame() {
   sdk->SetDebugLogging(true);
   sdk->Activate();
   client_ = sdk;
+  unlocked_.clear();
 }
 
 void PlayService::OnDestroyed() {
-  if (ReleaseInstance())
+  if (ReleaseInstance()) {
     client_ = nullptr;
+    unlocked_.clear();
+  }
 }
 
 void PlayService::SignIn() {
@@ -57,6 +61,16 @@ void PlayService::UnlockAchievement(const std::string& id) {
   if (!IsSignedIn())
     return;
   client_->ReportProgress(id, 100.0, [](bool) {});
+}
+
+void PlayService::UnlockAchievementOnce(const std::string& id) {
+  if (!IsSignedIn()) {
+    // Another player may sign in next: theirs are reported afresh.
+    unlocked_.clear();
+    return;
+  }
+  if (unlocked_.insert(id).second)
+    UnlockAchievement(id);
 }
 
 void PlayService::IncrementAchievement(const std::string& id, int stepsToIncrement) {

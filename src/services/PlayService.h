@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -28,6 +29,9 @@ class PlayService final : public SingletonComponent<PlayService> {
   /// Reports 100 per cent for the achievement, which unlocks it; an
   /// unlocked one is reported again.
   static void UnlockAchievement(const std::string& id);
+  /// `UnlockAchievement` the first time it is asked for `id` while signed
+  /// in (since this thread's scene began, or since a sign-out).
+  static void UnlockAchievementOnce(const std::string& id);
   static void IncrementAchievement(const std::string& id, int stepsToIncrement);
   static void ShowLeaderboardUI();
   static void ShowAchievementsUI();
@@ -40,6 +44,8 @@ class PlayService final : public SingletonComponent<PlayService> {
   // The activated SDK the static operations go through; set by the live
   // instance's activation, cleared when it goes.
   static thread_local GameServicesClient* client_;
+  // The achievements unlocked through `UnlockAchievementOnce`.
+  static thread_local std::set<std::string> unlocked_;
 };
 
 }  // namespace eggfall

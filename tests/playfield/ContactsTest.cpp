@@ -158,27 +158,32 @@ TEST_F(Contacts, OtherTagsAreIgnored) {
   EXPECT_EQ(w.gm->score, 0);
 }
 
-TEST(Achievements, WindowsIncludeBothEnds) {
+TEST(Achievements, EveryThresholdReachedCounts) {
   const std::string* ordinary = &GPGSIds::achievement_ordinary_egg;
   const std::string* nonordinary = &GPGSIds::achievement_nonordinary_egg;
   const std::string* pinky = &GPGSIds::achievement_pinky_egg;
   const std::string* purpy = &GPGSIds::achievement_purpy_egg;
   const std::string* goldy = &GPGSIds::achievement_goldy_egg;
   const std::string* mother = &GPGSIds::achievement_mother_of_eggs;
+  using Ids = std::vector<const std::string*>;
   struct Case {
     int score;
-    const std::string* expected;
+    Ids expected;
   };
   const Case cases[] = {
-      {99, nullptr},      {100, ordinary},    {129, ordinary}, {130, nullptr},  {499, nullptr},
-      {500, nonordinary}, {529, nonordinary}, {1000, pinky},   {1029, pinky},   {1030, nullptr},
-      {2500, purpy},      {2529, purpy},      {5000, goldy},   {5030, nullptr}, {10000, mother},
-      {10029, mother},    {10030, nullptr},   {0, nullptr},
+      {0, {}},
+      {99, {}},
+      {100, {ordinary}},
+      {130, {ordinary}},
+      {499, {ordinary}},
+      {500, {ordinary, nonordinary}},
+      {1001, {ordinary, nonordinary, pinky}},
+      {3257, {ordinary, nonordinary, pinky, purpy}},
+      {5000, {ordinary, nonordinary, pinky, purpy, goldy}},
+      {2147483647, {ordinary, nonordinary, pinky, purpy, goldy, mother}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Obstacle::AchievementFor(c.score), c.expected) << c.score;
-  // A frenzy catch at meter 20 from 90 lands on 130: over the window.
-  EXPECT_EQ(Obstacle::AchievementFor(90 + 20 * 2), nullptr);
+    EXPECT_EQ(Obstacle::AchievementsPassed(c.score), c.expected) << c.score;
 }
 
 TEST(PhysicsContacts, AFallingEggMeetsTheCatcherThroughThePhysicsStep) {

@@ -242,19 +242,20 @@ TEST_F(CatchesReachTheRecord, ScoreWindowsUnlockTheirAchievementsAndTheRecordOut
     Catch(*w);
     EXPECT_EQ(w->gm->score, 102);
     EXPECT_TRUE(games->store().Achievement("CgkIordinary_test1").unlocked);
-    // A frenzy catch jumping over a window unlocks nothing: 480 + 2 x 30.
+    // A frenzy catch leaping over a threshold still reaches it: 480 + 2 x 30.
     w->gm->score = 480;
     w->gm->comboMeter = 30;
     w->spawner->frenzy = true;
     Catch(*w);
     w->spawner->frenzy = false;
     EXPECT_EQ(w->gm->score, 540);
-    EXPECT_FALSE(games->store().Achievement(GPGSIds::achievement_nonordinary_egg).unlocked);
-    // 990 + 20 = 1010: the third window.
+    EXPECT_TRUE(games->store().Achievement(GPGSIds::achievement_nonordinary_egg).unlocked);
+    // 990 + 20 = 1010: the third.
     w->gm->score = 990;
     w->gm->comboMeter = 20;
     Catch(*w);
     EXPECT_TRUE(games->store().Achievement(GPGSIds::achievement_pinky_egg).unlocked);
+    EXPECT_FALSE(games->store().Achievement(GPGSIds::achievement_purpy_egg).unlocked);
     w->data.highscore = 1010;
     PlayService::AddScoreToLeaderboard();
     Frame(*w);
@@ -265,9 +266,59 @@ TEST_F(CatchesReachTheRecord, ScoreWindowsUnlockTheirAchievementsAndTheRecordOut
   EXPECT_TRUE(PlayService::IsSignedIn()) << "the services remember a signed-in player";
   EXPECT_TRUE(games->store().Achievement("CgkIordinary_test1").unlocked);
   EXPECT_TRUE(games->store().Achievement(GPGSIds::achievement_pinky_egg).unlocked);
-  EXPECT_FALSE(games->store().Achievement(GPGSIds::achievement_nonordinary_egg).unlocked);
+  EXPECT_TRUE(games->store().Achievement(GPGSIds::achievement_nonordinary_egg).unlocked);
+  EXPECT_FALSE(games->store().Achievement(GPGSIds::achievement_purpy_egg).unlocked);
   EXPECT_EQ(games->store().BestScore(GPGSIds::leaderboard_high_score), 1010);
   EXPECT_FALSE(gamesLog.Contains(LogLevel::Error, "Game services"));
+}
+
+// A run with a head start passes 100 and 500 without ever scoring inside
+// them: its first catch unlocks all three it has passed, each reported once.
+TEST(AchievementsOnce, AHeadStartUnlocksEveryThresholdItPassedOnce) {
+  Log log;
+  log.SetEcho(false);
+  ScriptedGameServices sdk{&log};
+  sdk.SetSignedIn(true);
+  test::PlayfieldWorld w([&sdk](Scene& sc) {
+    sc.services().gameServices = &sdk;
+    sc.CreateObject("PlayService").AddComponent<PlayService>();
+  });
+  w.RunSeconds(0);
+  w.player->SetActive(true);
+  auto reported = [&](const std::string& id) {
+    int n = 0;
+    for (const auto& call : sdk.calls())
+      n += call.op == "ReportProgress" && call.id == id;
+    return n;
+  };
+  auto catchOne = [&] {
+    w.Release(w.spawner->eggPool, 0, -5, 20);
+    w.RunSeconds(0.5f);
+    sdk.ReleaseAnswers();
+  };
+  w.gm->score = 1000;
+  w.gm->comboMeter = 1;
+  for (int i = 0; i < 3; ++i)
+    catchOne();
+  ASSERT_GT(w.gm->score, 1000);
+  ASSERT_LT(w.gm->score, 2500);
+  for (const std::string* id :
+       {&GPGSIds::achievement_ordinary_egg, &GPGSIds::achievement_nonordinary_egg,
+        &GPGSIds::achievement_pinky_egg}) {
+    EXPECT_EQ(reported(*id), 1) << *id;
+    EXPECT_TRUE(sdk.IsUnlocked(*id)) << *id;
+  }
+  EXPECT_EQ(reported(GPGSIds::achievement_purpy_egg), 0);
+
+  // Signed out, nothing is reported; signed in again, the passed ones are
+  // reported once more (the services may hold another player now).
+  sdk.SetSignedIn(false);
+  catchOne();
+  EXPECT_EQ(reported(GPGSIds::achievement_pinky_egg), 1);
+  sdk.SetSignedIn(true);
+  catchOne();
+  catchOne();
+  EXPECT_EQ(reported(GPGSIds::achievement_pinky_egg), 2);
 }
 
 TEST_F(CatchesReachTheRecord, ADamagedRecordIsLoggedAndPlayGoesOn) {
