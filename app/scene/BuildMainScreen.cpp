@@ -84,16 +84,12 @@ void BuildMainScreen(Scene& scene, GameObject& canvas, UI_Manager& ui, SceneRefs
                             {0.5f, 0.5f}, {step, y}, {160, 160});
   signIn.onClick.push_back(WithClick([&opener] { opener.SignIn(); }));
   // Sharing needs the social sign-in: signed out, the control asks for it
-  // first, and a second press shares.
+  // first and shares once the player has signed in.
   UiButton& share = Button(scene, "ShareButton", main, "button_round", "icon_share", "",
                            {0.5f, 0.5f}, {2 * step, y}, {160, 160});
   share.onClick.push_back(WithClick([] {
-    if (FacebookManager* social = FacebookManager::Instance) {
-      if (social->AmILoggedIn)
-        social->Share();
-      else
-        social->LogIn(true);
-    }
+    if (FacebookManager* social = FacebookManager::Instance)
+      social->ShareOrSignIn();
   }));
 
   // The social sign-in, top centre (the round sign-in above is the game

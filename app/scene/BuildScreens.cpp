@@ -8,7 +8,7 @@
 //             head-start screen; Leaderboard -> UI_Manager.ShowMainLeaderboard;
 //             Achievements -> GameManager.ShowAchievements; Games ->
 //             GameManager.ShowLeaderboard; Sign in -> PlayService.SignIn;
-//             Share -> FacebookManager.Share (signed out: LogIn(true));
+//             Share -> FacebookManager.ShareOrSignIn;
 //             Social sign-in -> FacebookManager.LogIn(true), signed in the
 //             account screen (Sign out -> FacebookManager.LogOut); Sound ->
 //             VolumeSettings.SetSoundOnClick.

@@ -1,5 +1,7 @@
 #include "services/FacebookManager.h"
 
+#include <utility>
+
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
@@ -72,7 +74,10 @@ void FacebookManager::OnCreate() {
   }
   if (data->nonLoggedInId.empty())
     data->nonLoggedInId = RandomUuid();
-  myUserId = data->nonLoggedInId;
+  // One identity per start: a social id stored by an earlier sign-in is the
+  // player's also while signed out, so the login, the uploads, the board's
+  // own line and the notification reports all go under it.
+  myUserId = data->userId.empty() ? data->nonLoggedInId : data->userId;
 }
 
 void FacebookManager::OnFirstFrame() {
@@ -127,9 +132,19 @@ Routine FacebookManager::NotLoggedIn(bool guest) {
   co_await GameSeconds{0.5f};
   GameData* data = record();
   if (guest || !data)
-    StartServerLogin(myUserId, data ? data->defaultUserName : std::string(), "", "");
+    StartIdentityLogin(myUserId, data ? data->defaultUserName : std::string(), "");
   else
-    StartServerLogin(data->userId, data->first_name, data->last_name, "");
+    StartIdentityLogin(data->userId, data->first_name, data->last_name);
+}
+
+void FacebookManager::StartIdentityLogin(std::string userId, std::string firstName,
+                                         std::string lastName) {
+  // Once per identity: a second one would only race the first for the
+  // high score.
+  if (identityLoginFor_ && *identityLoginFor_ == userId)
+    return;
+  identityLoginFor_ = userId;
+  StartServerLogin(std::move(userId), std::move(firstName), std::move(lastName), "");
 }
 
 void FacebookManager::StartServerLogin(std::string userId, std::string firstName,
@@ -176,6 +191,7 @@ void FacebookManager::LogIn(bool IsClicked) {
 
 void FacebookManager::OnLoggedIn(const SocialLoginResult& result) {
   if (result.error) {
+    shareAfterSignIn_ = false;
     FacebookLog("Failed To LOG IN", false, true, false);
     log().Info(*result.error);
     return;
@@ -192,10 +208,18 @@ void FacebookManager::OnLoggedIn(const SocialLoginResult& result) {
       data->userId = myUserId;
     ScanGrantedPermissions(token);
     RequestUserInfo();
+    // A sign-in that began from Share goes on to the share.
+    if (std::exchange(shareAfterSignIn_, false))
+      Share();
     return;
   }
+  // Cancelled: the player goes on as the identity this start already has.
   GameData* data = record();
-  StartServerLogin(myUserId, data ? data->defaultUserName : std::string(), "", "");
+  if (data && !data->userId.empty() && data->userId == myUserId)
+    StartIdentityLogin(myUserId, data->first_name, data->last_name);
+  else
+    StartIdentityLogin(myUserId, data ? data->defaultUserName : std::string(), "");
+  shareAfterSignIn_ = false;
   FacebookLog("User Cancelled", false, true, false);
 }
 

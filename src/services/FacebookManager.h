@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ class FacebookManager final : public SingletonComponent<FacebookManager> {
   // Sharing and invitations (controls bound in the scene).
   /// Shares the game's page with its title, description and picture.
   void Share();
+  /// The share control: signed in, `Share`; signed out, the sign-in, and
+  /// the share once that sign-in succeeds.
+  void ShareOrSignIn();
   void ShareLink(const std::string& gameUrl, const std::string& gameName,
                  const std::string& contDes, const std::string& photoUrl);
   void ShareLinkCallBack(const SocialDialogResult& result);
@@ -113,6 +117,9 @@ class FacebookManager final : public SingletonComponent<FacebookManager> {
   Routine NotLoggedIn(bool guest);
   /// Sets the permission flags and `EXTRA_PERMS` from a token's grants.
   void ScanGrantedPermissions(const SocialAccessToken& token);
+  /// The login of this start's identity (guest or stored), at most once
+  /// per identity; a profile's login after a sign-in is `StartServerLogin`.
+  void StartIdentityLogin(std::string userId, std::string firstName, std::string lastName);
   void StartServerLogin(std::string userId, std::string firstName, std::string lastName,
                         std::string email);
   void ActivateApp();
@@ -120,6 +127,8 @@ class FacebookManager final : public SingletonComponent<FacebookManager> {
   GameData* record() const;
   SocialNetwork* sdk() const;
 
+  std::optional<std::string> identityLoginFor_;
+  bool shareAfterSignIn_ = false;
   int PERM_LENGTH = 0;
   int PERM_NO = 0;
   LifeToken life_;

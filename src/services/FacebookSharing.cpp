@@ -14,6 +14,17 @@ void FacebookManager::Share() {
             settings.sharePictureUrl);
 }
 
+void FacebookManager::ShareOrSignIn() {
+  if (AmILoggedIn) {
+    Share();
+    return;
+  }
+  // The share waits for the sign-in it needs; a cancelled or failed one
+  // drops it.
+  shareAfterSignIn_ = true;
+  LogIn(true);
+}
+
 void FacebookManager::ShareLink(const std::string& gameUrl, const std::string& gameName,
                                 const std::string& contDes, const std::string& photoUrl) {
   if (!AmILoggedIn) {

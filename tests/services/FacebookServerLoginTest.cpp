@@ -34,17 +34,19 @@ struct LoginServer {
   std::thread thread;
   std::mutex mutex;
   std::vector<Login> logins;
+  std::vector<std::string> uploads;
 
   LoginServer() {
-    server.Get("/tavolin/gameservices2.php", [this](const httplib::Request& req,
-                                                    httplib::Response& res) {
-      if (req.get_param_value("action") == "login") {
-        std::lock_guard lock(mutex);
-        auto param = [&](std::string_view key) { return req.get_param_value(std::string(key)); };
-        logins.push_back({param(kUserIdKey), param(kFirstNameKey), param(kLastNameKey)});
-      }
-      res.set_content(R"({"result":{"score":0}})", "application/json");
-    });
+    server.Get(
+        "/tavolin/gameservices2.php", [this](const httplib::Request& req, httplib::Response& res) {
+          auto param = [&](std::string_view key) { return req.get_param_value(std::string(key)); };
+          std::lock_guard lock(mutex);
+          if (req.get_param_value("action") == "login")
+            logins.push_back({param(kUserIdKey), param(kFirstNameKey), param(kLastNameKey)});
+          if (req.get_param_value("action") == "updateScore")
+            uploads.push_back(param(kUserIdKey));
+          res.set_content(R"({"result":{"score":0}})", "application/json");
+        });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running())
@@ -57,6 +59,10 @@ struct LoginServer {
   std::vector<Login> Logins() {
     std::lock_guard lock(mutex);
     return logins;
+  }
+  std::vector<std::string> Uploads() {
+    std::lock_guard lock(mutex);
+    return uploads;
   }
 };
 
@@ -116,14 +122,30 @@ TEST_F(FacebookServerLoginTest, NotSignedInAutoOffLogsTheGuestInOnceAfterHalfASe
   EXPECT_EQ(RunUntil(*scene, 1), (std::vector<Login>{{guest, "Guest", ""}}));
 }
 
-TEST_F(FacebookServerLoginTest, NotSignedInWithAStoredIdentityLogsThatIdentityIn) {
+// A signed-out player with a social id stored by an earlier sign-in is that
+// player for the whole start: one login, and the uploads under the same id,
+// whether the automatic sign-in is off or the player cancels it.
+struct StoredIdentityTest : FacebookServerLoginTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoredIdentityTest, NotSignedInTheStoredIdentityIsThePlayerThroughout) {
   record.userId = "stored-7";
   record.first_name = "Grace";
   record.last_name = "Hopper";
+  record.fbAutoLogin = GetParam();
+  sdk.loginOutcome = Outcome::Cancel;
+  sdk.loginFrames = 10;  // cancelled before the delayed login goes
   auto scene = Make();
   EXPECT_EQ(RunUntil(*scene, 1), (std::vector<Login>{{"stored-7", "Grace", "Hopper"}}));
-  EXPECT_EQ(fb().myUserId, record.nonLoggedInId) << "no sign-in: the player id stays the guest's";
+  EXPECT_EQ(fb().myUserId, "stored-7");
+  // Quitting uploads the best under the player's id.
+  record.highscore = 55;
+  scene->Quit();
+  web.Drain(5.0);
+  EXPECT_EQ(http.Uploads(), std::vector<std::string>{"stored-7"});
 }
+
+INSTANTIATE_TEST_SUITE_P(AutomaticSignIn, StoredIdentityTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 TEST_F(FacebookServerLoginTest, AutoSignInCompletedGivesTheDelayedLoginThenTheProfileLogin) {
   record.fbAutoLogin = true;
@@ -135,13 +157,14 @@ TEST_F(FacebookServerLoginTest, AutoSignInCompletedGivesTheDelayedLoginThenThePr
             (std::vector<Login>{{guest, "Guest", ""}, {"321", "Ada", "Lovelace"}}));
 }
 
-TEST_F(FacebookServerLoginTest, AutoSignInCancelledGivesTheDelayedLoginAndAGuestLogin) {
+TEST_F(FacebookServerLoginTest, AutoSignInCancelledGivesTheOneGuestLogin) {
   record.fbAutoLogin = true;
   sdk.loginOutcome = Outcome::Cancel;
   sdk.loginFrames = 90;
   auto scene = Make();
   const std::string guest = record.nonLoggedInId;
-  EXPECT_EQ(RunUntil(*scene, 2), (std::vector<Login>{{guest, "Guest", ""}, {guest, "Guest", ""}}));
+  EXPECT_EQ(RunUntil(*scene, 2), (std::vector<Login>{{guest, "Guest", ""}}))
+      << "one login for the one identity";
   EXPECT_TRUE(world.log.Contains(LogLevel::Error, "<facebook> User Cancelled"));
 }
 

@@ -112,6 +112,42 @@ TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndLogsWhatBecameOfIt) {
   }
 }
 
+// The share control while signed out: the sign-in first, then the share it
+// was pressed for, and only after a sign-in that succeeded.
+TEST_F(FacebookSharingTest, ShareSignedOutSignsInThenShares) {
+  using Outcome = ScriptedSocialNetwork::LoginOutcome;
+  struct Case {
+    Outcome outcome;
+    std::size_t shares;
+  };
+  for (const Case c :
+       {Case{Outcome::Cancel, 0}, Case{Outcome::Error, 0}, Case{Outcome::Grant, 1}}) {
+    sdk.SignOut();
+    sdk.shares.clear();
+    sdk.loginOutcome = c.outcome;
+    sdk.grantedToken = {"42", {"public_profile"}};
+    auto scene = Make();
+    world.Run(*scene, 40);
+    ASSERT_FALSE(fb().AmILoggedIn);
+    fb().ShareOrSignIn();
+    world.Run(*scene, 5);
+    EXPECT_EQ(sdk.shares.size(), c.shares) << static_cast<int>(c.outcome);
+    EXPECT_FALSE(world.log.Contains("LOGIN Required For LINK Sharing"));
+    // A later sign-in of its own does not share what was dropped.
+    sdk.loginOutcome = Outcome::Grant;
+    if (!fb().AmILoggedIn) {
+      fb().LogIn(true);
+      world.Run(*scene, 5);
+      ASSERT_TRUE(fb().AmILoggedIn);
+    }
+    EXPECT_EQ(sdk.shares.size(), c.shares) << static_cast<int>(c.outcome);
+    // Signed in, the control shares at once.
+    fb().ShareOrSignIn();
+    world.Run(*scene, 2);
+    EXPECT_EQ(sdk.shares.size(), c.shares + 1) << static_cast<int>(c.outcome);
+  }
+}
+
 TEST_F(FacebookSharingTest, ShareWithoutSettingsOfItsOwnNamesTheGame) {
   auto scene = Make();
   SignIn(*scene, {"public_profile"});
