@@ -302,6 +302,12 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
   storage->SetNotes([&log](const char* level, const char* event, const std::string& detail) {
     log->Event(level, event, {{"detail", detail}});
   });
+  try {
+    storage->HoldProofMode(serverOptions.proof.requireProof);
+  } catch (const std::exception& error) {
+    err << "eggfall-server: " << error.what() << "\n";
+    return 1;
+  }
   Leaderboard leaderboard(*storage);
   if (int failure = LoadLeaderboard(leaderboard, *log, out, err)) {
     return failure;

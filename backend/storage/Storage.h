@@ -175,6 +175,14 @@ class Storage {
   virtual std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) = 0;
   // The player's best unproven score; 0 when none.
   virtual std::int32_t UnverifiedScore(std::string_view id) = 0;
+  // Before the board loads: agrees on whether proof is required with every
+  // other server process on this database, for as long as this storage
+  // lives, and fits the stored best scores to it. Throws StorageError when a
+  // process with the other setting runs. Required, a player's best on the
+  // board is their verified best, and a better unproven one is kept aside;
+  // not required, the better of the two is the board's again. Nothing is
+  // lost either way.
+  virtual void HoldProofMode(bool requireProof) = 0;
 
   // Asks to hear about leaderboard changes made by other server processes on
   // the same database. `changed` may be called from another thread, late,

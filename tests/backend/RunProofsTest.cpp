@@ -727,5 +727,108 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
   }
 }
 
+// Switching proofs on shows only verified bests; the rest stays stored and
+// shows again when they are switched off. Plain uploads in between never
+// replace a verified best on the board.
+TEST(ProofMode, SwitchingItOnShowsOnlyVerifiedBestsAndOffShowsTheRestAgain) {
+  TempFolder folder;
+  std::vector<std::string> locations = {"sqlite:" + folder.path() + "/mode.sqlite"};
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  ASSERT_TRUE(cluster) << skip;
+  locations.push_back(cluster->NewDatabase());
+  for (const std::string& location : locations) {
+    auto serve = [&](bool requireProof) {
+      ServerOptions options;
+      options.runChecker = std::make_shared<ToyChecker>();
+      options.proof.requireProof = requireProof;
+      options.proof.startWorkers = false;
+      return std::make_unique<TestServer>(OpenStorage(location, {}), options);
+    };
+    auto get = [](TestServer& server, const std::string& target) {
+      auto result = server.Get(target);
+      return result ? Json::parse(result->body, nullptr, false) : Json();
+    };
+    auto board = [&](TestServer& server) {
+      std::vector<std::pair<std::string, std::string>> rows;
+      Json page = get(server, GetAllScoresRequest(kTestKey, 0, 10));
+      for (const Json& row : page["result"]) {
+        rows.emplace_back(row["id"].get<std::string>(), row["score"].get<std::string>());
+      }
+      return rows;
+    };
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    {
+      auto off = serve(false);
+      get(*off, UpdateScoreRequest(kTestKey, "ann", 500));
+      get(*off, UpdateScoreRequest(kTestKey, "bob", 300));
+      httplib::Client client("127.0.0.1", off->port());
+      auto ticket =
+          ReadRunTicketAnswer(client.Get(RunTicketRequest(kTestKey, "bob").c_str())->body);
+      ASSERT_TRUE(ticket);
+      std::string record = ToyChecker::Make(ticket->seed, ticket->nonce, 200, 200);
+      ASSERT_EQ(client
+                    .Post(UploadRunRequest(kTestKey, "bob", ticket->nonce, record).c_str(), record,
+                          "application/octet-stream")
+                    ->status,
+                202);
+      while (off->proofs()->VerifyOne()) {
+      }
+      EXPECT_EQ(board(*off), (Rows{{"ann", "500"}, {"bob", "300"}})) << location;
+    }
+    {
+      auto on = serve(true);
+      EXPECT_EQ(board(*on), (Rows{{"bob", "200"}, {"ann", "0"}})) << location;
+      // A plain upload answers as before and stays off the board.
+      EXPECT_EQ(get(*on, UpdateScoreRequest(kTestKey, "ann", 900))["result"]["score"], 900);
+      EXPECT_EQ(get(*on, LoginRequest(kTestKey, "bob", "Bob", ""))["result"]["score"], 300)
+          << "the game's own high score does not drop";
+      EXPECT_EQ(board(*on), (Rows{{"bob", "200"}, {"ann", "0"}})) << location;
+    }
+    {
+      auto off = serve(false);
+      EXPECT_EQ(board(*off), (Rows{{"ann", "900"}, {"bob", "300"}})) << location;
+      get(*off, UpdateScoreRequest(kTestKey, "bob", 1000));
+    }
+    {
+      // A spell without proofs does not put its plain scores above a
+      // verified best once they are on again.
+      auto on = serve(true);
+      EXPECT_EQ(board(*on), (Rows{{"bob", "200"}, {"ann", "0"}})) << location;
+      EXPECT_EQ(get(*on, GetPersonalScoreRequest(kTestKey, "bob"))["result"]["verified"], true);
+    }
+  }
+}
+
+// Every server process on one PostgreSQL agrees on whether proof is
+// required: one with the other setting refuses to start while one runs.
+TEST(ProofMode, ServersOnOnePostgresAgreeOnIt) {
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  ASSERT_TRUE(cluster) << skip;
+  const std::string database = cluster->NewDatabase();
+  auto serve = [&](bool requireProof) {
+    ServerOptions options;
+    options.runChecker = std::make_shared<ToyChecker>();
+    options.proof.requireProof = requireProof;
+    options.proof.startWorkers = false;
+    return std::make_unique<TestServer>(std::make_unique<PostgresStorage>(database), options);
+  };
+  {
+    auto first = serve(true);
+    auto second = serve(true);  // the same setting: both run
+    try {
+      serve(false);
+      ADD_FAILURE() << "a server without proofs started beside one with them";
+    } catch (const StorageError& error) {
+      EXPECT_NE(std::string(error.what()).find("runs with --require-proof"), std::string::npos)
+          << error.what();
+    }
+  }
+  // Once they have stopped, the setting may change.
+  auto after = serve(false);
+  EXPECT_THROW(serve(true), StorageError);
+}
+
 }  // namespace
 }  // namespace eggfall::backend::testing

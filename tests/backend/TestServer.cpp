@@ -55,6 +55,7 @@ TestServer::TestServer(std::unique_ptr<Storage> storage, ServerOptions options)
       leaderboard_(*storage_),
       logFile_(std::tmpfile()),
       log_(logFile_) {
+  storage_->HoldProofMode(options.proof.requireProof);
   leaderboard_.Load();
   server_ = std::make_unique<GameServer>(leaderboard_, *storage_, log_,
                                          WithTestDefaults(std::move(options)));

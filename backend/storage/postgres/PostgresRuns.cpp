@@ -63,7 +63,29 @@ const std::pair<const char*, const char*> kRunStatements[] = {
      "score = GREATEST(unverified_scores.score, excluded.score), "
      "updated_at_ms = excluded.updated_at_ms RETURNING score"},
     {"unverified", "SELECT score FROM unverified_scores WHERE user_id = $1"},
+    {"proof_mode_aside",
+     "INSERT INTO unverified_scores (user_id, score, updated_at_ms) "
+     "SELECT id, score, $1 FROM players WHERE score > GREATEST(verified_score, 0) "
+     "ON CONFLICT (user_id) DO UPDATE SET "
+     "score = GREATEST(unverified_scores.score, excluded.score)"},
+    {"proof_mode_proven",
+     "UPDATE players SET score = GREATEST(verified_score, 0) "
+     "WHERE score > GREATEST(verified_score, 0)"},
+    {"proof_mode_back",
+     "UPDATE players SET score = u.score FROM unverified_scores u "
+     "WHERE u.user_id = players.id AND u.score > players.score"},
+    {"proof_mode_read", "SELECT value FROM server_settings WHERE name = 'require_proof'"},
+    {"proof_mode_keep",
+     "INSERT INTO server_settings (name, value) VALUES ('require_proof', $1) "
+     "ON CONFLICT (name) DO UPDATE SET value = excluded.value"},
 };
+
+// Every server process holds the lock of its proof setting, shared, for its
+// life; one with the other setting cannot take that one alone and so does not
+// start. Taken under the schema's lock, so two starting at once are decided
+// one after the other.
+constexpr std::int64_t kProofModeLock[2] = {0x6567676670, 0x6567676671};  // off, on
+constexpr std::int64_t kProofModeStartLock = 0x6567676661;                // the schema's
 
 #undef EGGFALL_RUN_COLUMNS
 
@@ -220,6 +242,51 @@ std::int32_t PostgresStorage::UnverifiedScore(std::string_view id) {
     pqxx::result found = tx.exec_prepared("unverified", std::string(id));
     return found.empty() ? 0 : found[0][0].as<std::int32_t>();
   });
+}
+
+void PostgresStorage::HoldProofMode(bool requireProof) {
+  const std::string mine = std::to_string(kProofModeLock[requireProof ? 1 : 0]);
+  const std::string other = std::to_string(kProofModeLock[requireProof ? 0 : 1]);
+  const std::string start = std::to_string(kProofModeStartLock);
+  try {
+    auto holder = Connect(primary_->uri);
+    {
+      pqxx::nontransaction lock(*holder);
+      lock.exec("SELECT pg_advisory_lock(" + start + ")");
+      lock.exec("SELECT pg_advisory_lock_shared(" + mine + ")");
+      const bool alone =
+          lock.exec("SELECT pg_try_advisory_lock(" + other + ")")[0][0].as<bool>();
+      if (!alone) {
+        // The connection goes with the error, and its locks with it.
+        throw StorageError(std::string("another server on this database runs ") +
+                           (requireProof ? "without" : "with") +
+                           " --require-proof; every server on one database must agree on it");
+      }
+      lock.exec("SELECT pg_advisory_unlock(" + other + ")");
+    }
+    {
+      pqxx::work fit(*holder);
+      pqxx::result stored = fit.exec_prepared("proof_mode_read");
+      const std::string wanted = requireProof ? "on" : "off";
+      if (stored.empty() || stored[0][0].as<std::string>() != wanted) {
+        if (requireProof) {
+          fit.exec_prepared("proof_mode_aside", NowMs());
+          fit.exec_prepared("proof_mode_proven");
+        } else {
+          fit.exec_prepared("proof_mode_back");
+        }
+        fit.exec_prepared("proof_mode_keep", wanted);
+      }
+      fit.commit();
+    }
+    pqxx::nontransaction release(*holder);
+    release.exec("SELECT pg_advisory_unlock(" + start + ")");
+    proofMode_ = std::move(holder);
+  } catch (const StorageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    Rethrow(error, primary_->uri);
+  }
 }
 
 }  // namespace eggfall::backend

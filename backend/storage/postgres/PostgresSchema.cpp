@@ -116,6 +116,11 @@ ALTER TABLE runs ADD CONSTRAINT runs_status_check
   CHECK (status IN ('queued', 'verified', 'failed', 'bot', 'suspect'));
 CREATE INDEX runs_suspect ON runs (id) WHERE status = 'suspect';
 )sql",
+    // What the servers on this database run with (whether proof is
+    // required), so a change of it fits the stored best scores once.
+    R"sql(
+CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql",
 };
 
 }  // namespace

@@ -65,6 +65,7 @@ class PostgresStorage : public Storage {
   std::int64_t DropExpiredTickets(std::int64_t beforeMs) override;
   std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) override;
   std::int32_t UnverifiedScore(std::string_view id) override;
+  void HoldProofMode(bool requireProof) override;
   void WatchOtherWriters(std::function<void(const PlayerKey&)> changed,
                          std::function<void()> lost) override;
 
@@ -96,6 +97,9 @@ class PostgresStorage : public Storage {
   std::atomic<bool> stopping_{false};
   std::thread listenThread_;
   std::unique_ptr<ScoreBatcher> batcher_;
+  // Holds this process's proof setting (a shared advisory lock) while it
+  // lives, so a process with the other one does not start.
+  std::unique_ptr<pqxx::connection> proofMode_;
 };
 
 }  // namespace eggfall::backend

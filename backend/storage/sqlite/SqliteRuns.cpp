@@ -227,4 +227,45 @@ std::int32_t SqliteStorage::UnverifiedScore(std::string_view id) {
   });
 }
 
+// One server per file (the file lock), so there is no other process to
+// agree with: the scores are fitted to this server's setting.
+void SqliteStorage::HoldProofMode(bool requireProof) {
+  // Read first: a start with the setting unchanged writes nothing (a full
+  // disk still serves from its reserve).
+  const std::string wanted = requireProof ? "on" : "off";
+  const bool same = Read([&](Connection& connection) {
+    auto stored =
+        connection.Prepare("SELECT value FROM server_settings WHERE name = 'require_proof'");
+    return stored.Step() && stored.Text(0) == wanted;
+  });
+  if (same) {
+    return;
+  }
+  std::lock_guard lock(writeMutex_);
+  writer_->Transaction([&] {
+    if (requireProof) {
+      auto aside = writer_->Prepare(
+          "INSERT INTO unverified_scores (user_id, score, updated_at_ms) "
+          "SELECT id, score, ?1 FROM players WHERE score > max(verified_score, 0) "
+          "ON CONFLICT (user_id) DO UPDATE SET score = max(score, excluded.score)");
+      aside.Bind(1, NowMs());
+      aside.Step();
+      auto proven = writer_->Prepare(
+          "UPDATE players SET score = max(verified_score, 0) WHERE score > max(verified_score, 0)");
+      proven.Step();
+    } else {
+      auto back = writer_->Prepare(
+          "UPDATE players SET score = u.score FROM unverified_scores u "
+          "WHERE u.user_id = players.id AND u.score > players.score");
+      back.Step();
+    }
+    auto keep = writer_->Prepare(
+        "INSERT INTO server_settings (name, value) VALUES ('require_proof', ?1) "
+        "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+    keep.Bind(1, std::string_view(wanted));
+    keep.Step();
+    return 0;
+  });
+}
+
 }  // namespace eggfall::backend

@@ -148,6 +148,11 @@ CREATE INDEX runs_failed ON runs (id) WHERE status = 'failed';
 CREATE INDEX runs_suspect ON runs (id) WHERE status = 'suspect';
 CREATE INDEX runs_by_user ON runs (user_id, id);
 )sql",
+    // What the server was started with last (whether proof is required), so
+    // a change of it fits the stored best scores once.
+    R"sql(
+CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql",
 };
 
 }  // namespace

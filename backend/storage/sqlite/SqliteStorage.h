@@ -67,6 +67,7 @@ class SqliteStorage : public Storage {
   std::int64_t DropExpiredTickets(std::int64_t beforeMs) override;
   std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) override;
   std::int32_t UnverifiedScore(std::string_view id) override;
+  void HoldProofMode(bool requireProof) override;
 
   class Connection;
 
