@@ -30,6 +30,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiWidgets.h"
+#include "presentation/Notices.h"
 #include "presentation/UI_Manager.h"
 #include "scene/SceneRefs.h"
 #include "scene/ScreenParts.h"
@@ -59,6 +60,18 @@ void BuildScreens(Scene& scene, SceneRefs& refs) {
   BuildMainScreen(scene, canvas, ui, refs);
   BuildGameScreen(scene, canvas, ui);
   BuildMenuScreens(scene, canvas, ui, refs);
+
+  // The game's short notices, over every screen.
+  GameObject& notices = uikit::Element(scene, "Notices", &canvas, {0.5f, 1}, {0, -250}, {940, 110});
+  auto& board = notices.AddComponent<Notices>();
+  GameObject& strip = uikit::Element(scene, "Strip", &notices, {0.5f, 0.5f}, {0, 0}, {940, 110});
+  strip.AddComponent<UiImage>().color = {20, 24, 44, 235};
+  UiText& text = uikit::Label(scene, "Text", strip, "", 48, {0.5f, 0.5f}, {0, 0}, {880, 100});
+  text.fitWidth = true;
+  text.minFontSize = 36;
+  board.strip = &strip;
+  board.text = &text;
+  strip.SetActive(false);
 }
 
 }  // namespace eggfall

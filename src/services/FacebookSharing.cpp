@@ -3,6 +3,7 @@
 #include "platform/core/Services.h"
 #include "platform/social/SocialNetwork.h"
 #include "platform/storage/Settings.h"
+#include "presentation/Notices.h"
 #include "services/FacebookManager.h"
 
 namespace eggfall {
@@ -45,6 +46,7 @@ void FacebookManager::ShareLinkCallBack(const SocialDialogResult& result) {
     return;
   }
   FacebookLog("Link Shared", true, false, false);
+  Notices::Post("Link shared");
 }
 
 void FacebookManager::ReqInvitableFriends(int _Limit) {
@@ -69,8 +71,11 @@ void FacebookManager::SendAppRequest(const std::string& _MESSAGE) {
     return;
   }
   if (SocialNetwork* social = services().social)
-    social->AppRequest(
-        _MESSAGE, life_.Guard([this](const SocialDialogResult& r) { log().Info(r.rawResult); }));
+    social->AppRequest(_MESSAGE, life_.Guard([this](const SocialDialogResult& r) {
+      log().Info(r.rawResult);
+      if (!r.error && !r.cancelled)
+        Notices::Post("Invitation sent");
+    }));
 }
 
 }  // namespace eggfall

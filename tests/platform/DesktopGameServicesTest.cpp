@@ -51,7 +51,7 @@ struct DesktopGamesTest : ::testing::Test {
   void Start() {
     if (games)
       stack.Remove(games->signInScreen()), stack.Remove(games->leaderboardScreen()),
-          stack.Remove(games->achievementsScreen());
+          stack.Remove(games->achievementsScreen()), stack.Remove(games->notices());
     games.emplace(log, Catalog(), path);
     games->AddScreensTo(stack);
     games->InitializeInstance({});
@@ -84,7 +84,7 @@ TEST_F(DesktopGamesTest, SignInShowsAScreenAndAnswersWhenThePlayerConfirms) {
   stack.Top()->KeyPressed(OverlayKey::Backspace);
   stack.Top()->TextEntered(U'n');
   Click(*stack.Top(), SignInLayout().primary);
-  EXPECT_FALSE(stack.AnyVisible());
+  EXPECT_EQ(stack.TopFullWindow(), nullptr) << "a screen is still up";
   EXPECT_TRUE(games->IsAuthenticated());
   EXPECT_TRUE(answers.empty()) << "the completion never runs inside the click";
   games->Poll();
@@ -111,7 +111,7 @@ TEST_F(DesktopGamesTest, CancelEscapeAndAPressThatWandersOffLeaveThePlayerSigned
   games->Poll();
   EXPECT_EQ(answers, (std::vector<bool>{false, false, false}));
   EXPECT_FALSE(games->IsAuthenticated());
-  EXPECT_FALSE(stack.AnyVisible());
+  EXPECT_EQ(stack.TopFullWindow(), nullptr) << "a screen is still up";
 }
 
 TEST_F(DesktopGamesTest, SignedInTheSignInButtonShowsTheAccountAndCanSignOut) {
@@ -166,11 +166,42 @@ TEST_F(DesktopGamesTest, ReportsKeepTheBestAndUnlocksAndSurviveARestart) {
   EXPECT_EQ(games->store().playerName(), "Player") << "an empty field signs in as Player";
 }
 
+TEST_F(DesktopGamesTest, ASignInAndEachNewlyUnlockedAchievementSaySoOnScreen) {
+  ToastOverlay& notices = games->notices();
+  EXPECT_FALSE(notices.visible());
+  SignIn("Hen");
+  EXPECT_EQ(notices.shown(), "Signed in to game services as Hen");
+  // It leaves the game the pointer and the keys.
+  EXPECT_FALSE(notices.fullWindow());
+  EXPECT_EQ(stack.TopAt({270, 180}), nullptr);
+  EXPECT_EQ(stack.TopFullWindow(), nullptr);
+  stack.Step(ToastOverlay::kSeconds + 0.1f);
+  EXPECT_FALSE(notices.visible());
+
+  games->ReportProgress("ach_first", 100.0, Record());
+  games->ReportProgress("ach_first", 100.0, Record());  // already unlocked: no second word
+  games->IncrementAchievement("ach_steps", 9, Record());
+  games->IncrementAchievement("ach_steps", 5, Record());  // the tenth step unlocks it
+  games->Poll();
+  std::vector<std::string> shown;
+  for (int i = 0; i < 5 && notices.visible(); ++i) {
+    shown.push_back(notices.shown());
+    stack.Step(ToastOverlay::kSeconds + 0.1f);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Achievement unlocked: First",
+                                             "Achievement unlocked: Stepper"}));
+  // A restart does not announce what was unlocked before.
+  Start();
+  games->ReportProgress("ach_first", 100.0, Record());
+  games->Poll();
+  EXPECT_FALSE(games->notices().visible());
+}
+
 TEST_F(DesktopGamesTest, RefusedCallsAnswerFalseAndKeepNothing) {
   // Signed out.
   games->ReportScore(10, "board_high", Record());
   games->ShowAchievementsUI();
-  EXPECT_FALSE(stack.AnyVisible());
+  EXPECT_EQ(stack.TopFullWindow(), nullptr) << "a screen is still up";
   SignIn("Hen");
   answers.clear();
   games->ReportScore(10, "no_such_board", Record());
@@ -204,7 +235,7 @@ TEST_F(DesktopGamesTest, TheServicesScreensOpenSignedInAndCloseWithTheirControl)
   EXPECT_TRUE(games->achievementsScreen().visible());
   Click(*stack.Top(),
         games->achievementsScreen().CloseButtonFor(games->achievementsScreen().pictureSize()));
-  EXPECT_FALSE(stack.AnyVisible());
+  EXPECT_EQ(stack.TopFullWindow(), nullptr) << "a screen is still up";
 
   games->ShowLeaderboardUI();
   EXPECT_EQ(stack.Top(), &games->leaderboardScreen());
@@ -215,7 +246,7 @@ TEST_F(DesktopGamesTest, TheServicesScreensOpenSignedInAndCloseWithTheirControl)
   games->ShowLeaderboardUI();
   Click(*stack.Top(),
         games->leaderboardScreen().CloseButtonFor(games->leaderboardScreen().pictureSize()));
-  EXPECT_FALSE(stack.AnyVisible());
+  EXPECT_EQ(stack.TopFullWindow(), nullptr) << "a screen is still up";
 }
 
 TEST_F(DesktopGamesTest, DebugLoggingSwitchDecidesTheServicesOwnEntries) {

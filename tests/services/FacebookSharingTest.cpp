@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/social/ScriptedSocialNetwork.h"
 #include "platform/social/SocialCompletions.h"
+#include "presentation/Notices.h"
 #include "services/FacebookAnalytics.h"
 #include "services/FacebookManager.h"
 #include "support/GameWorld.h"
@@ -28,6 +29,7 @@ struct FacebookSharingTest : ::testing::Test {
     auto scene = world.MakeScene([&](Scene& s) {
       s.CreateObject("GameManager").AddComponent<GameManager>().gameData = &record;
       s.CreateObject("FacebookManager").AddComponent<FacebookManager>();
+      s.CreateObject("Notices").AddComponent<Notices>();
       for (int i = 0; i < analytics; ++i)
         s.CreateObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
     });
@@ -87,11 +89,14 @@ TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndLogsWhatBecameOfIt) {
   struct Case {
     Dialog outcome;
     const char* logged;  // null: nothing at all
+    const char* notice;  // on screen; empty: none
   };
-  const Case cases[] = {{Dialog::Send, "<facebook> Link Shared"},
-                        {Dialog::Cancel, "<facebook> Link Sharing Cancelled"},
-                        {Dialog::Error, nullptr}};
+  const Case cases[] = {{Dialog::Send, "<facebook> Link Shared", "Link shared"},
+                        {Dialog::Cancel, "<facebook> Link Sharing Cancelled", ""},
+                        {Dialog::Error, nullptr, ""}};
   for (const Case& c : cases) {
+    world.Run(*scene, 200);  // the last notice has gone
+    ASSERT_EQ(Notices::Instance->shown(), "");
     sdk.shares.clear();
     sdk.shareOutcome = c.outcome;
     world.log.Clear();
@@ -102,6 +107,7 @@ TEST_F(FacebookSharingTest, ShareSendsTheConfiguredLinkAndLogsWhatBecameOfIt) {
     EXPECT_EQ(sdk.shares[0].title, "Eggfall Deluxe");
     EXPECT_EQ(sdk.shares[0].description, "Catch them all");
     EXPECT_EQ(sdk.shares[0].photoUrl, "https://eggfall.test/pic.jpg");
+    EXPECT_EQ(Notices::Instance->shown(), c.notice);
     if (c.logged) {
       ASSERT_EQ(world.log.entries().size(), 1u);
       EXPECT_EQ(world.log.entries().front().text, c.logged);
@@ -159,13 +165,27 @@ TEST_F(FacebookSharingTest, ShareWithoutSettingsOfItsOwnNamesTheGame) {
       << sdk.shares[0].description;
 }
 
-TEST_F(FacebookSharingTest, AppRequestLogsTheRawReply) {
+TEST_F(FacebookSharingTest, AppRequestLogsTheRawReplyAndASentOneSaysSoOnScreen) {
   auto scene = Make();
   SignIn(*scene, {"public_profile"});
   fb().SendAppRequest("Catch eggs with me");
   world.Run(*scene, 2);
   EXPECT_EQ(sdk.appRequests, std::vector<std::string>{"Catch eggs with me"});
   EXPECT_TRUE(world.log.Contains(LogLevel::Info, R"({"request":"1","to":[]})"));
+  EXPECT_EQ(Notices::Instance->shown(), "Invitation sent");
+  // A notice stays its time in real seconds, paused game or not.
+  scene->SetTimeScale(0);
+  world.Run(*scene, static_cast<int>(Notices::kSeconds * 60) - 10);
+  EXPECT_EQ(Notices::Instance->shown(), "Invitation sent");
+  world.Run(*scene, 20);
+  EXPECT_EQ(Notices::Instance->shown(), "");
+  scene->SetTimeScale(1);
+  for (Dialog outcome : {Dialog::Cancel, Dialog::Error}) {
+    sdk.requestOutcome = outcome;
+    fb().SendAppRequest("Catch eggs with me");
+    world.Run(*scene, 2);
+    EXPECT_EQ(Notices::Instance->shown(), "") << "nothing was sent";
+  }
 }
 
 TEST_F(FacebookSharingTest, SdkScreensStopGameTimeAndUncoveringGivesBackTheScaleBefore) {

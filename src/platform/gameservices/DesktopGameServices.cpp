@@ -20,6 +20,7 @@ DesktopGameServices::DesktopGameServices(Log& log, GameServicesCatalog catalog,
     if (!store_.SetSession(name, true))
       Debug("The sign-in could not be kept for the next start");
     Debug("Signed in as " + store_.playerName());
+    notices_.Post("Signed in to game services as " + store_.playerName());
     AnswerSignIn(true);
   };
   signIn_.onCancel = [this] {
@@ -38,6 +39,9 @@ DesktopGameServices::DesktopGameServices(Log& log, GameServicesCatalog catalog,
 }
 
 void DesktopGameServices::AddScreensTo(OverlayStack& stack) {
+  // The notices go under the screens: one shown while a screen is up
+  // waits behind it instead of covering its controls.
+  stack.Add(notices_);
   stack.Add(leaderboard_);
   stack.Add(achievements_);
   // Topmost: a sign-in asked for from another screen comes up over it.
@@ -165,6 +169,8 @@ void DesktopGameServices::ReportProgress(const std::string& achievementId, doubl
   record.unlocked = true;
   const bool kept = store_.SetAchievement(achievementId, record);
   Debug("Achievement " + achievementId + (first ? " unlocked" : " already unlocked"));
+  if (first)
+    Unlocked(*def);
   Answer(std::move(done), kept);
 }
 
@@ -193,7 +199,13 @@ void DesktopGameServices::SetSteps(const AchievementDefinition& def, int steps, 
   const bool kept = store_.SetAchievement(def.id, record);
   Debug("Achievement " + def.id + " at " + std::to_string(record.steps) + "/" +
         std::to_string(def.totalSteps) + (first ? ", unlocked" : ""));
+  if (first)
+    Unlocked(def);
   Answer(std::move(done), kept);
+}
+
+void DesktopGameServices::Unlocked(const AchievementDefinition& def) {
+  notices_.Post("Achievement unlocked: " + def.name);
 }
 
 void DesktopGameServices::ShowLeaderboardUI() {

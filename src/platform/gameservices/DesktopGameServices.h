@@ -9,6 +9,7 @@
 #include "platform/gameservices/GameServicesClient.h"
 #include "platform/gameservices/GameServicesScreens.h"
 #include "platform/gameservices/GameServicesStore.h"
+#include "platform/ui/ToastOverlay.h"
 
 namespace eggfall {
 
@@ -32,7 +33,7 @@ class DesktopGameServices final : public GameServicesClient {
  public:
   DesktopGameServices(Log& log, GameServicesCatalog catalog, std::string recordPath);
 
-  /// Puts the three screens on the app's overlay stack.
+  /// Puts the three screens and the notices on the app's overlay stack.
   void AddScreensTo(OverlayStack& stack);
 
   void InitializeInstance(const GameServicesConfig& config) override;
@@ -50,6 +51,8 @@ class DesktopGameServices final : public GameServicesClient {
   GameServicesSignInScreen& signInScreen() { return signIn_; }
   GameServicesLeaderboardScreen& leaderboardScreen() { return leaderboard_; }
   GameServicesAchievementsScreen& achievementsScreen() { return achievements_; }
+  /// The services' own notices: a sign-in and an achievement unlocked.
+  ToastOverlay& notices() { return notices_; }
   const GameServicesStore& store() const { return store_; }
   const GameServicesCatalog& catalog() const { return catalog_; }
 
@@ -60,6 +63,7 @@ class DesktopGameServices final : public GameServicesClient {
   bool Ready(const char* what, Completion& done);
   void Debug(const std::string& text);
   void SetSteps(const AchievementDefinition& def, int steps, Completion done);
+  void Unlocked(const AchievementDefinition& def);
 
   Log& log_;
   GameServicesCatalog catalog_;
@@ -67,6 +71,7 @@ class DesktopGameServices final : public GameServicesClient {
   GameServicesSignInScreen signIn_;
   GameServicesLeaderboardScreen leaderboard_;
   GameServicesAchievementsScreen achievements_;
+  ToastOverlay notices_;
 
   bool initialized_ = false;
   bool activated_ = false;
