@@ -151,10 +151,11 @@ snapshot() { # ROOT OUT
 
 # Compares two snapshots; fails on a server or test package (unless SERVERS
 # is "servers-allowed"), a unit that became active or enabled, a start link,
-# a process left running or a policy file left behind, except what matches
-# ALLOWED. Prints the added packages.
-no_new_services() { # WHAT BEFORE AFTER ALLOWED SERVERS
+# a process left running (of those KINDS only, when given) or a policy file
+# left behind, except what matches ALLOWED. Prints the added packages.
+no_new_services() { # WHAT BEFORE AFTER ALLOWED SERVERS KINDS
   what=$1
+  kinds=${6:-active enabled startlinks processes}
   allowed=${4:-^$}
   comm -13 "$2.packages" "$3.packages" >"$3.added"
   say "$what: $(wc -l <"$2.packages") packages before, $(wc -l <"$3.packages") after, $(wc -l <"$3.added") added (list in $3.added)"
@@ -162,7 +163,7 @@ no_new_services() { # WHAT BEFORE AFTER ALLOWED SERVERS
     bad=$(grep -E '^(postgresql|nginx|apache2|lighttpd|redis|memcached|mariadb|mysql|wrk|googletest|libgtest|libgmock|libbenchmark|xvfb|xserver|dbus$|dbus-daemon|dbus-system)' "$3.added" | grep -Ev "$allowed" || true)
     [ -z "$bad" ] || fail "$what installed server or test packages: $(echo $bad)"
   fi
-  for kind in active enabled startlinks processes; do
+  for kind in $kinds; do
     new=$(comm -13 "$2.$kind" "$3.$kind" | grep -Ev "$allowed" || true)
     [ -z "$new" ] || fail "$what: new $kind: $(echo $new)"
   done
@@ -332,13 +333,19 @@ if checking test; then
   no_new_services "test.sh" "$logs/root3.before" "$logs/root3.after" "$dbus" servers-allowed
   halt_root
   # The machine booted again, with a network of its own: nothing starts
-  # that listens.
+  # that listens, none of the services setup named runs, and nothing more is
+  # enabled than before the install. (Static units of the packages, such as
+  # the login manager once there is a message bus, may run: none listens.)
   boot_root "$root3" --private-network
   sleep 5
   in_root ss -Hltnup >"$logs/root3.listening" 2>&1 || fail "ss failed in root 3"
   [ ! -s "$logs/root3.listening" ] || { cat "$logs/root3.listening"; fail "after a reboot, something listens in root 3"; }
+  for unit in $(sed -n 's/^setup: none of the system services this install brought[^:]*://p' "$logs/root3.setup.log"); do
+    case $unit in dbus.service | dbus.socket) continue ;; esac
+    if in_root systemctl is-active --quiet "$unit"; then fail "after a reboot, $unit runs"; fi
+  done
   snapshot "$root3" "$logs/root3.reboot"
-  no_new_services "a reboot after test.sh" "$logs/root3.before" "$logs/root3.reboot" "$dbus" servers-allowed
+  no_new_services "a reboot after test.sh" "$logs/root3.before" "$logs/root3.reboot" "$dbus" servers-allowed "enabled startlinks"
   halt_root
   say "root 3: ./scripts/test.sh passes with git alone installed beforehand, and after a reboot nothing listens"
 fi
