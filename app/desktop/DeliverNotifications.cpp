@@ -59,8 +59,13 @@ int DeliverNotifications(const RunOptions& options, const Settings& settings, Lo
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(kDeliveryWaitSeconds));
   FreedesktopNotifier& notifier = notifications.notifier();
-  while (!play && notifier.pending() > 0 && Clock::now() < deadline)
+  // Waits while a notice is on the desktop, its expired popup in the
+  // desktop's history included ("Play" works there too), and shows what
+  // falls due meanwhile: the timer starts no other run while this one waits.
+  while (!play && notifier.pending() > 0 && Clock::now() < deadline) {
     notifier.Wait(1.0);
+    notifications.Poll();
+  }
   if (play)
     return StartGameThrough(*play, options, log);
   return 0;

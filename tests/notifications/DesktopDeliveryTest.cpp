@@ -2,6 +2,7 @@
 // bus (dbus-run-session) with a notification service of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -150,20 +151,83 @@ TEST(DesktopDeliveryTest, ThePrivateBusStartsNoServiceOnDemand) {
   EXPECT_NE(output.find("string \"org.freedesktop.DBus\""), std::string::npos) << output;
 }
 
-TEST(DesktopDeliveryTest, TheDeliveryCommandWithoutAServiceLogsAndExits) {
+// A notification that falls due while no service runs is not lost: the
+// delivery run logs and exits, and the next run, with a service, shows it.
+TEST(DesktopDeliveryTest, WithoutAServiceTheNotificationStaysDueForTheNextRun) {
   if (!test::OnPrivateBus())
     return test::RunOnPrivateBus();
   test::TempDir home;
   ScheduleAsTheGameWould(home,
                          {{3, {"Due", "Now", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""}}});
   std::string output;
-  const int status = test::RunProgram({test::GameBinary(), "--deliver-notifications"},
-                                      {{"XDG_DATA_HOME", home.str()}}, 60, &output);
+  int status = test::RunProgram({test::GameBinary(), "--deliver-notifications"},
+                                {{"XDG_DATA_HOME", home.str()}}, 60, &output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("1 notification is due"), std::string::npos) << output;
   EXPECT_NE(output.find("the notification service did not show it"), std::string::npos) << output;
+  EXPECT_NE(output.find("stays due until a notification service shows it"), std::string::npos)
+      << output;
   EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
   EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+
+  // The desktop's service is up at the next run: it shows the notification.
+  FakeNotificationService service;
+  ASSERT_TRUE(service.ready());
+  std::thread second([&] {
+    status = test::RunProgram({test::GameBinary(), "--deliver-notifications"},
+                              {{"XDG_DATA_HOME", home.str()}}, 60, &output);
+  });
+  const bool shown = service.WaitForNotices(1, 30);
+  // Dismissed: the run has nothing left to wait for.
+  if (shown)
+    service.Dismiss(service.notices()[0].id);
+  second.join();
+  ASSERT_TRUE(shown) << output;
+  EXPECT_EQ(service.notices()[0].summary, "Due");
+  EXPECT_EQ(status, 0) << output;
+}
+
+// "Play" keeps working after the popup timed out, for as long as the
+// desktop keeps the notification (its history): the delivery run waits for
+// the notification's closing, not for its popup.
+TEST(DesktopDeliveryTest, PlayAfterThePopupExpiredStillStartsTheGame) {
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  FakeNotificationService service;
+  ASSERT_TRUE(service.ready());
+  test::StubGameServer server;
+  test::TempDir home;
+  ScheduleAsTheGameWould(
+      home, {{12, {"Eggs", "Come", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""}}});
+  std::string output;
+  int status = -2;
+  std::atomic<bool> ended{false};
+  std::thread delivery([&] {
+    status = test::RunProgram(
+        {test::GameBinary(), "--deliver-notifications", "--headless", "--frames", "20000"},
+        {{"XDG_DATA_HOME", home.str()},
+         {"EGGFALL_SERVER_URL", server.url()},
+         {"EGGFALL_SERVER_KEY", test::StubGameServer::kKey}},
+        120, &output);
+    ended = true;
+  });
+  const bool shown = service.WaitForNotices(1, 30);
+  if (shown) {
+    service.Expire(service.notices()[0].id);
+    // Long past the expiry's arrival the run is still there to be played.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  const bool waited = !ended;
+  if (shown)
+    service.Press(service.notices()[0].id, "play");
+  delivery.join();
+  ASSERT_TRUE(shown) << output;
+  EXPECT_TRUE(waited) << "the run ended when the popup expired\n" << output;
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Play pressed on notification 12; starting the game"), std::string::npos)
+      << output;
+  ASSERT_EQ(server.seen("notificationClicked").size(), 1u) << output;
+  EXPECT_EQ(server.seen("notificationClicked")[0].value("notification_Id"), "12");
 }
 
 }  // namespace

@@ -55,21 +55,27 @@ TEST_F(DesktopNotificationsTest, TheScheduleOutlivesTheGameAndForgetsCancelledId
   EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
 }
 
-TEST_F(DesktopNotificationsTest, ADueNotificationWithoutAServiceIsLoggedNotAnError) {
+// Without a bus nothing is shown, so nothing is marked shown: the
+// notification stays due for the first service that can show it.
+TEST_F(DesktopNotificationsTest, ADueNotificationWithoutAServiceStaysDueAndIsLoggedNotAnError) {
   auto desktop = Make();
   desktop->SendNotification(Notice("Due", {2027, 5, 1, 11, 0, 0, 0}), "android_channel", 1);
   desktop->SendNotification(Notice("Later", {2027, 5, 1, 13, 0, 0, 0}), "android_channel", 2);
   EXPECT_EQ(desktop->DeliverDue(), 1);
-  EXPECT_EQ(desktop->DeliverDue(), 0) << "each is shown once";
   EXPECT_TRUE(world.log.Contains(LogLevel::Info, "no session bus"));
-  EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
-  EXPECT_FALSE(world.log.Contains(LogLevel::Warning, ""));
-  world.device.SetLocalNow(LocalDateTime{2027, 5, 1, 13, 0, 0, 0});
-  desktop->Poll();
+  EXPECT_TRUE(world.log.Contains(LogLevel::Info,
+                                 "Notification 1 stays due until a notification service shows it"));
   auto entries = desktop->schedule().Read();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_TRUE(entries[0].shown);
-  EXPECT_TRUE(entries[1].shown) << "falls due exactly at its time";
+  EXPECT_FALSE(entries[0].shown) << "not shown, so still due";
+  EXPECT_EQ(desktop->DeliverDue(), 1) << "offered again";
+  world.device.SetLocalNow(LocalDateTime{2027, 5, 1, 13, 0, 0, 0});
+  EXPECT_EQ(desktop->DeliverDue(), 2) << "both due now";
+  entries = desktop->schedule().Read();
+  EXPECT_FALSE(entries[0].shown);
+  EXPECT_FALSE(entries[1].shown);
+  EXPECT_FALSE(world.log.Contains(LogLevel::Error, ""));
+  EXPECT_FALSE(world.log.Contains(LogLevel::Warning, ""));
 }
 
 TEST_F(DesktopNotificationsTest, ADamagedScheduleIsSetAsideAndLogged) {

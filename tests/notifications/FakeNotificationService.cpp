@@ -56,10 +56,14 @@ void FakeNotificationService::Run() {
     while (sd_bus_process(bus_, nullptr) > 0) {
     }
     std::vector<std::pair<std::uint32_t, std::string>> presses;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> closings;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       presses.swap(presses_);
+      closings.swap(closings_);
     }
+    for (const auto& [id, reason] : closings)
+      sd_bus_emit_signal(bus_, kPath, kInterface, "NotificationClosed", "uu", id, reason);
     for (const auto& [id, action] : presses)
       sd_bus_emit_signal(bus_, kPath, kInterface, "ActionInvoked", "us", id, action.c_str());
     sd_bus_flush(bus_);
@@ -153,6 +157,16 @@ std::vector<std::uint32_t> FakeNotificationService::closed() const {
 void FakeNotificationService::Press(std::uint32_t id, const std::string& action) {
   std::lock_guard<std::mutex> lock(mutex_);
   presses_.emplace_back(id, action);
+}
+
+void FakeNotificationService::Expire(std::uint32_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closings_.emplace_back(id, 1u);
+}
+
+void FakeNotificationService::Dismiss(std::uint32_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closings_.emplace_back(id, 2u);
 }
 
 bool FakeNotificationService::WaitForNotices(std::size_t count, double seconds) const {

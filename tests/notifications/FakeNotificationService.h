@@ -38,6 +38,11 @@ class FakeNotificationService {
   std::vector<std::uint32_t> closed() const;
   /// Presses `action` on notice `id` (from the service's thread).
   void Press(std::uint32_t id, const std::string& action);
+  /// The popup of notice `id` timed out: NotificationClosed with reason 1
+  /// (expired). The notice stays pressable, as in a desktop's history.
+  void Expire(std::uint32_t id);
+  /// The player dismissed notice `id`: NotificationClosed with reason 2.
+  void Dismiss(std::uint32_t id);
   /// Waits up to `seconds` until `count` notices arrived.
   bool WaitForNotices(std::size_t count, double seconds) const;
 
@@ -57,6 +62,7 @@ class FakeNotificationService {
   std::vector<Notice> notices_;
   std::vector<std::uint32_t> closed_;
   std::vector<std::pair<std::uint32_t, std::string>> presses_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> closings_;  // id, reason
   std::uint32_t nextId_ = 40;
   std::thread thread_;
 };

@@ -117,6 +117,9 @@ std::string DesktopNotifications::IconPath(const std::string& name, bool large) 
 int DesktopNotifications::DeliverDue() {
   const LocalDateTime now = device_.localNow();
   std::vector<ScheduledNotification> due;
+  // Marked shown as it is handed over, so another process reading the file
+  // (the game, the delivery command) does not show it too; a service that
+  // does not take it gives it back.
   schedule_.Update([&](std::vector<ScheduledNotification>& entries) {
     for (auto& e : entries)
       if (!e.shown && !Earlier(now, e.notification.fireTime)) {
@@ -130,7 +133,7 @@ int DesktopNotifications::DeliverDue() {
                          IconPath(e.notification.smallIcon, false),
                          IconPath(e.notification.largeIcon, true)};
     const int id = e.id;
-    notifier_.Show(notice, [this, id](std::uint32_t serviceId) {
+    auto shown = [this, id](std::uint32_t serviceId) {
       schedule_.Update([&](std::vector<ScheduledNotification>& entries) {
         for (auto& s : entries)
           if (s.id == id && s.shown) {
@@ -139,7 +142,24 @@ int DesktopNotifications::DeliverDue() {
           }
         return false;
       });
-    });
+    };
+    auto notShown = [this, id] {
+      bool back = false;
+      schedule_.Update([&](std::vector<ScheduledNotification>& entries) {
+        for (auto& s : entries)
+          if (s.id == id && s.shown && s.serviceId == 0) {
+            s.shown = false;
+            back = true;
+          }
+        return back;
+      });
+      if (back)
+        log_.Info("Notification " + std::to_string(id) +
+                  " stays due until a notification service shows it");
+      retryAt_ = SteadySeconds() + kRetrySeconds;
+      fileStamp_ = {};
+    };
+    notifier_.Show(notice, shown, notShown);
   }
   return static_cast<int>(due.size());
 }
@@ -164,7 +184,7 @@ void DesktopNotifications::Poll() {
       if (!e.shown && (!earliest_ || Earlier(e.notification.fireTime, *earliest_)))
         earliest_ = e.notification.fireTime;
   }
-  if (earliest_ && !Earlier(device_.localNow(), *earliest_)) {
+  if (earliest_ && !Earlier(device_.localNow(), *earliest_) && now >= retryAt_) {
     earliest_.reset();
     DeliverDue();
     fileStamp_ = {};  // look again at what is left

@@ -23,7 +23,10 @@ class Log;
 /// freedesktop notification service with its title, text, our icons for
 /// its icon names and a "Play" action: by the running game (`Poll`, every
 /// frame through `NotificationSystem`) or, while the game is closed, by
-/// `eggfall --deliver-notifications` (`DeliverDue`). Each is shown once.
+/// `eggfall --deliver-notifications` (`DeliverDue`). Each is shown once; one
+/// that falls due while no notification service runs (or that the service
+/// refuses) stays due and is offered again, in a running game at most once
+/// every `kRetrySeconds`.
 ///
 /// Icon names are resource names: "<assets>/notifications/<name>.png";
 /// a name that is unknown, or could reach outside that folder, gets the
@@ -46,8 +49,10 @@ class DesktopNotifications final : public LocalNotifications {
   /// the clock and the file at most once a second; never waits.
   void Poll();
   /// Shows every due notification now; returns how many were handed to the
-  /// notification service.
+  /// notification service (one it then does not take stays due).
   int DeliverDue();
+
+  static constexpr double kRetrySeconds = 60;
 
   /// Called when the player presses "Play" on a notice we showed.
   std::function<void(int notificationId)> onPlay;
@@ -65,6 +70,7 @@ class DesktopNotifications final : public LocalNotifications {
   FreedesktopNotifier notifier_;
   std::optional<NotificationIntent> launchIntent_;
   double nextLook_ = 0;
+  double retryAt_ = 0;  // after a notice no service took
   std::filesystem::file_time_type fileStamp_{};
   std::uintmax_t fileSize_ = 0;
   std::optional<LocalDateTime> earliest_;

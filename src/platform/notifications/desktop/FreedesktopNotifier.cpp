@@ -15,6 +15,10 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAppName = "Eggfall";
+// The installed desktop file's name, without ".desktop".
+constexpr const char* kDesktopEntry = "org.eggfall.Eggfall";
+// NotificationClosed's reason for a popup that timed out.
+constexpr std::uint32_t kExpired = 1;
 
 std::string ErrorText(sd_bus_message* reply) {
   const sd_bus_error* e = sd_bus_message_get_error(reply);
@@ -28,6 +32,7 @@ struct FreedesktopNotifier::Call {
   FreedesktopNotifier* self = nullptr;
   DesktopNotice notice;
   std::function<void(std::uint32_t)> shown;
+  std::function<void()> notShown;
   sd_bus_slot* slot = nullptr;
   bool answered = false;
 };
@@ -137,28 +142,32 @@ void FreedesktopNotifier::HandleCapabilities(sd_bus_message* reply) {
 }
 
 void FreedesktopNotifier::Show(const DesktopNotice& notice,
-                               std::function<void(std::uint32_t)> shown) {
+                               std::function<void(std::uint32_t)> shown,
+                               std::function<void()> notShown) {
   if (!Connect()) {
     log_.Info("Notification " + std::to_string(notice.notificationId) + " \"" + notice.title +
               "\" is due; no session bus to show it on");
+    if (notShown)
+      notShown();
     return;
   }
+  Queued queued{notice, std::move(shown), std::move(notShown)};
   if (!capabilitiesKnown_) {
-    queued_.emplace_back(notice, std::move(shown));
+    queued_.push_back(std::move(queued));
     return;
   }
-  SendNotify(notice, std::move(shown));
+  SendNotify(std::move(queued));
 }
 
 void FreedesktopNotifier::FlushQueued() {
   auto queued = std::move(queued_);
   queued_.clear();
-  for (auto& [notice, shown] : queued)
-    SendNotify(notice, std::move(shown));
+  for (auto& q : queued)
+    SendNotify(std::move(q));
 }
 
-void FreedesktopNotifier::SendNotify(const DesktopNotice& notice,
-                                     std::function<void(std::uint32_t)> shown) {
+void FreedesktopNotifier::SendNotify(Queued queued) {
+  const DesktopNotice& notice = queued.notice;
   sd_bus_message* m = nullptr;
   int r = sd_bus_message_new_method_call(bus_, &m, kService, kPath, kInterface, "Notify");
   const std::string body = bodyMarkup_ ? EscapeMarkup(notice.text) : notice.text;
@@ -173,7 +182,7 @@ void FreedesktopNotifier::SendNotify(const DesktopNotice& notice,
   if (r >= 0 && !notice.imagePath.empty())
     r = sd_bus_message_append(m, "{sv}", "image-path", "s", notice.imagePath.c_str());
   if (r >= 0)
-    r = sd_bus_message_append(m, "{sv}", "desktop-entry", "s", "eggfall");
+    r = sd_bus_message_append(m, "{sv}", "desktop-entry", "s", kDesktopEntry);
   if (r >= 0)
     r = sd_bus_message_close_container(m);
   if (r >= 0)
@@ -181,13 +190,16 @@ void FreedesktopNotifier::SendNotify(const DesktopNotice& notice,
   auto call = std::make_unique<Call>();
   call->self = this;
   call->notice = notice;
-  call->shown = std::move(shown);
+  call->shown = std::move(queued.shown);
+  call->notShown = std::move(queued.notShown);
   if (r >= 0)
     r = sd_bus_call_async(bus_, &call->slot, m, NotifierCallbacks::NotifyReply, call.get(), 0);
   sd_bus_message_unref(m);
   if (r < 0) {
     log_.Warning("Notification " + std::to_string(notice.notificationId) +
                  " could not be sent to the notification service: " + strerror(-r));
+    if (call->notShown)
+      call->notShown();
     return;
   }
   calls_.push_back(std::move(call));
@@ -199,11 +211,16 @@ void FreedesktopNotifier::HandleNotifyReply(sd_bus_message* reply, Call& call) {
   if (sd_bus_message_is_method_error(reply, nullptr)) {
     log_.Info("Notification " + std::to_string(id) + " \"" + call.notice.title +
               "\" is due; the notification service did not show it (" + ErrorText(reply) + ")");
+    if (call.notShown)
+      call.notShown();
     return;
   }
   std::uint32_t serviceId = 0;
-  if (sd_bus_message_read(reply, "u", &serviceId) < 0)
+  if (sd_bus_message_read(reply, "u", &serviceId) < 0) {
+    if (call.notShown)
+      call.notShown();
     return;
+  }
   open_[serviceId] = id;
   log_.Info("Notification " + std::to_string(id) + " \"" + call.notice.title +
             "\" is shown on the desktop");
@@ -225,7 +242,7 @@ void FreedesktopNotifier::HandleSignal(sd_bus_message* message, bool invoked) {
     const std::string key = action ? action : "";
     if ((key == kPlayAction || key == "default") && onPlay)
       onPlay(id);
-  } else {
+  } else if (reason != kExpired) {
     open_.erase(it);
     if (onClosed)
       onClosed(id);

@@ -34,7 +34,9 @@ struct DesktopNotice {
 ///
 /// Each notice has a "Play" action; pressing it (or the notice itself)
 /// calls `onPlay` with our notification id. `onClosed` is called when the
-/// service takes a notice down.
+/// service takes a notice down for good. A popup that merely expired is not
+/// down: desktops keep it in their history, where "Play" still works, so it
+/// stays open here until it is dismissed, played or closed.
 class FreedesktopNotifier {
  public:
   explicit FreedesktopNotifier(Log& log);
@@ -42,8 +44,10 @@ class FreedesktopNotifier {
   FreedesktopNotifier(const FreedesktopNotifier&) = delete;
   FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
 
-  /// Sends the notice; `shown` runs with the service's id once it answers.
-  void Show(const DesktopNotice& notice, std::function<void(std::uint32_t serviceId)> shown = {});
+  /// Sends the notice; `shown` runs with the service's id once it answers,
+  /// `notShown` instead when there is no bus or no service took it.
+  void Show(const DesktopNotice& notice, std::function<void(std::uint32_t serviceId)> shown = {},
+            std::function<void()> notShown = {});
   /// Takes down the notice the service knows as `serviceId`.
   void Close(std::uint32_t serviceId);
   /// Handles every answer and signal that has arrived; returns at once.
@@ -53,6 +57,8 @@ class FreedesktopNotifier {
 
   /// Notices sent and not yet answered, or shown and not yet closed.
   int pending() const;
+  /// Shown and not yet closed (an expired popup included).
+  int open() const { return static_cast<int>(open_.size()); }
   /// Whether a session bus was reached.
   bool connected();
 
@@ -65,8 +71,13 @@ class FreedesktopNotifier {
 
  private:
   struct Call;
+  struct Queued {
+    DesktopNotice notice;
+    std::function<void(std::uint32_t)> shown;
+    std::function<void()> notShown;
+  };
   bool Connect();
-  void SendNotify(const DesktopNotice& notice, std::function<void(std::uint32_t)> shown);
+  void SendNotify(Queued queued);
   void FlushQueued();
   friend struct NotifierCallbacks;
   void HandleCapabilities(sd_bus_message* reply);
@@ -78,7 +89,7 @@ class FreedesktopNotifier {
   bool tried_ = false;
   bool capabilitiesKnown_ = false;
   bool bodyMarkup_ = false;
-  std::vector<std::pair<DesktopNotice, std::function<void(std::uint32_t)>>> queued_;
+  std::vector<Queued> queued_;
   std::vector<sd_bus_slot*> slots_;
   std::vector<std::unique_ptr<Call>> calls_;
   /// Service id -> our id, for the notices on show.
