@@ -141,13 +141,26 @@ TEST_P(HostileInput, IsRefusedWithAJsonErrorAndStoresNothing) {
 }
 
 TEST_P(HostileInput, PrintableUnicodeNextToTheRefusedRangesIsKept) {
-  // U+00A0 and U+00E9 follow the C1 range; U+2027 and U+202A border the
-  // separators: all are ordinary text.
-  const std::string name = "A\xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaa";
+  // U+00A0 and U+00E9 follow the C1 range; U+2027 comes before the
+  // separators and U+2030 after the bidi controls: all are ordinary text.
+  const std::string name = "A\xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xb0";
   GetJson(LoginRequest(kTestKey, "uni", name, ""));
   auto player = server->storage().FindPlayer("uni");
   ASSERT_TRUE(player);
   EXPECT_EQ(player->firstName, name);
+}
+
+TEST_P(HostileInput, NamesLoseWhatTurnsOrHidesThemAndIdsHoldingItAreRefused) {
+  // A right-to-left override would show the row backwards on the board;
+  // zero-width and tag characters hide text. Signed as sent, stored without.
+  GetJson(LoginRequest(kTestKey, "turned", "\u202Enna\u200B\U000E0041", ""));
+  GetJson(UpdateScoreRequest(kTestKey, "turned", 5));
+  Json page = GetJson(GetAllScoresRequest(kTestKey, 0, 10));
+  ASSERT_EQ(page["result"].size(), 1u) << page;
+  EXPECT_EQ(page["result"][0]["first_name"], "nna");
+  Json refused = GetJson(UpdateScoreRequest(kTestKey, "a\u202Eb", 5), 400);
+  EXPECT_NE(refused["error"].get<std::string>().find("U+202E"), std::string::npos) << refused;
+  EXPECT_FALSE(server->storage().FindPlayer("a\u202Eb"));
 }
 
 TEST_P(HostileInput, SqlMetacharactersInTextsAreStoredVerbatim) {

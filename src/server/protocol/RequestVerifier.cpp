@@ -3,6 +3,7 @@
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/RequestBuilder.h"
+#include "server/protocol/TextCharacters.h"
 
 namespace eggfall {
 
@@ -30,15 +31,22 @@ namespace {
 // Why `value` cannot be the value of `field`, or empty when it can.
 std::string CheckValue(const Field& field, const std::string& value, const ValueLimits& limits) {
   std::string name = "'" + std::string(field.key) + "'";
-  auto checkText = [&](std::size_t maxBytes, bool allowEmpty) -> std::string {
-    if (!allowEmpty && value.empty()) {
+  // Ids and time texts are kept as sent: a character the table refuses in
+  // them refuses the request. A name is kept without the characters that
+  // only hide or turn it; the controls among them refuse it.
+  auto checkText = [&](std::size_t maxBytes, bool isName) -> std::string {
+    if (!isName && value.empty()) {
       return name + " is empty";
     }
     if (value.size() > maxBytes) {
       return name + " longer than " + std::to_string(maxBytes) + " bytes";
     }
-    if (HasControlCharacter(value)) {
-      return name + " contains control characters";
+    if (isName) {
+      return CleanName(value) ? std::string() : name + " contains control characters";
+    }
+    if (auto refused = FirstRefusedInId(value)) {
+      return name + " holds " + CodePointName(*refused) + " (" + RuleFor(*refused)->what +
+             "), which it may not";
     }
     return {};
   };
@@ -131,6 +139,12 @@ VerifiedRequest VerifyRequest(const ActionLayout& layout, const ParsedQuery& que
   std::string expected = ApiPassword(SignedText(request.layout->action, sharedKey, request.values));
   if (!SignaturesEqual(expected, *signature)) {
     return refuse(Verdict::Forbidden, "wrong signature");
+  }
+  // Signed as sent, kept as shown.
+  for (std::size_t i = 0; i < request.layout->fields.size(); ++i) {
+    if (request.layout->fields[i].kind == ValueKind::Name) {
+      request.values[i] = *CleanName(request.values[i]);
+    }
   }
   request.verdict = Verdict::Accepted;
   return request;

@@ -9,6 +9,7 @@
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/ApiPassword.h"
 #include "server/protocol/PercentEncoding.h"
+#include "server/protocol/TextCharacters.h"
 
 namespace eggfall {
 namespace {
@@ -192,8 +193,9 @@ VerifiedRunRequest VerifyRunRequest(RunRequestKind kind, const ParsedQuery& quer
     return refuse(Verdict::BadRequest,
                   "'userId' longer than " + std::to_string(limits.maxUserIdBytes) + " bytes");
   }
-  if (HasControlCharacter(*userId)) {
-    return refuse(Verdict::BadRequest, "'userId' contains control characters");
+  if (auto refused = FirstRefusedInId(*userId)) {
+    return refuse(Verdict::BadRequest, "'userId' holds " + CodePointName(*refused) + " (" +
+                                           RuleFor(*refused)->what + "), which it may not");
   }
   request.userId = *userId;
   std::string expected;
