@@ -139,6 +139,12 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     log().Error("<Server> No web client; the login is not sent");
     co_return;
   }
+  // Scores owed to other players of this device (a guest who signed in
+  // since, say) go beside the login, once a start.
+  if (!otherOwedSent_) {
+    otherOwedSent_ = true;
+    StartRoutine(SendOtherOwedScores(userId));
+  }
   // A score an earlier start could not deliver goes first, so the score the
   // login brings back already holds it.
   if (const std::optional<std::int32_t> owed = owed_->Find(userId)) {
@@ -190,6 +196,23 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     ui->ShowMainUI();
   if (leaderboard)
     leaderboard->SetActive(true);
+}
+
+Routine ServerManager::SendOtherOwedScores(std::string except) {
+  WebClient* web = services().web;
+  const std::vector<OwedScores::Entry> entries = owed_->entries();
+  Log& journal = log();
+  for (const OwedScores::Entry& e : entries) {
+    if (e.userId == except || !web)
+      continue;
+    ServerLog("Sending " + FormatInteger(e.score) +
+              ", owed to another player of this device .....");
+    ServerCall upload(*web, RequestUrl(UpdateScoreRequest(gameIdOnServer, e.userId, e.score)));
+    Waiting waiting;
+    WatchUpload(upload, e.userId, e.score, waiting.flag);
+    co_await upload;
+    LogUpload(journal, upload.answer(), e.score);
+  }
 }
 
 Routine ServerManager::UpdateToServer(std::string userId, int score) {

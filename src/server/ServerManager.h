@@ -83,6 +83,8 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   void OnDestroyed() override;
 
   bool Reachable() const;
+  /// Sends every owed score but `except`'s (that one goes before its login).
+  Routine SendOtherOwedScores(std::string except);
   /// Pays what the upload covers once the server acknowledges it, and tells
   /// its outcome when no routine waits for it any more (`waiting` false).
   void WatchUpload(ServerCall& call, const std::string& userId, int score,
@@ -90,6 +92,7 @@ class ServerManager final : public SingletonComponent<ServerManager> {
 
   bool haveConnection_ = false;
   bool firstConnection_ = false;
+  bool otherOwedSent_ = false;
   // Shared with the uploads' hooks, which may outlive this component.
   std::shared_ptr<OwedScores> owed_ = std::make_shared<OwedScores>();
 };

@@ -125,6 +125,27 @@ TEST_F(OwedScoreTest, ALoginNeverLowersTheBestBelowAScoreTheServerRefused) {
   EXPECT_EQ(online.record.highscore, 900) << "a score the server really holds replaces the best";
 }
 
+// A score owed to another player of this device (a guest who has signed in
+// since) is sent under that player's id at the next start too.
+TEST_F(OwedScoreTest, ScoresOwedToOtherPlayersOfTheDeviceAreSentAtTheNextStart) {
+  online.server.Answer("updateScore", 503, "{}");
+  StartGame();
+  FacebookManager::Instance->StartRoutine(manager().UpdateToServer("guest-before", 640));
+  ASSERT_TRUE(online.RunUntil([&] { return online.world.log.Contains("640 stays owed"); }));
+
+  online.server.Answer("updateScore", 200, "{}");
+  online.server.Answer("login", R"({"result":{"score":3}})");
+  StartGame();
+  LogIn();
+  ASSERT_TRUE(online.RunUntil([&] { return !manager().owedScores().Find("guest-before"); }));
+  const auto uploads = online.server.seen("updateScore");
+  ASSERT_FALSE(uploads.empty());
+  EXPECT_EQ(uploads.back().param("userId"), "guest-before");
+  EXPECT_EQ(uploads.back().param("score"), "640");
+  LogIn();  // a second login of the same start sends nothing again
+  EXPECT_EQ(online.server.seen("updateScore").size(), uploads.size());
+}
+
 TEST_F(OwedScoreTest, ADamagedOwedFileIsLoggedAndReplaced) {
   ASSERT_FALSE(FileSystem::WriteFileAtomic(OwedFile(), "{not json").has_value());
   online.server.Answer("updateScore", 503, "{}");
