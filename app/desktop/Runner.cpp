@@ -111,7 +111,8 @@ int RunGame(const RunOptions& options) {
   Autoplay bot(pointer);
   if (options.mischief)
     bot.EnableMischief(options.seed.value_or(1));
-  CurlWebClient web;
+  // A private front's CA, when the settings name one.
+  CurlWebClient web(settings.serverCaFile);
   services.web = &web;
   // Headless runs are silent but remember what was played.
   RecordingAudioOutput silent;

@@ -52,6 +52,8 @@ const std::vector<CommandDef>& Commands() {
         {"--page-limit", Kind::Value, "most rows one leaderboard page returns (default 100)"},
         {"--read-database", Kind::List, "a PostgreSQL read replica; repeat for several"},
         {"--public-url", Kind::Value, "base URL players reach the server at, for picture URLs"},
+        {"--public-name", Kind::List,
+         "a Host name players reach the server by; others get 421 (repeat for several)"},
         {"--write-rate", Kind::Value, "writes a second per player, 0 for no limit (default 5)"},
         {"--write-burst", Kind::Value, "writes a player may send at once (default 30)"},
         {"--address-write-rate", Kind::Value,
@@ -174,6 +176,9 @@ serve options:
                          Writes and ranks always come from --database.
   --public-url URL       where players reach this server ("https://game.example"), for the
                          picture URLs (default http:// and the listening address)
+  --public-name NAME     a name players reach this server by ("game.example"); with it, a
+                         request whose Host names none of them gets 421 (health and
+                         readiness excepted); repeat it for several
   --write-rate N         logins, uploads, reports and runs a second per player (default 5;
                          0 turns every write limit off)
   --write-burst N        of those, how many a player may send at once (default 30)

@@ -147,6 +147,7 @@ bool ReadServerOptions(const Options& options, ServerOptions& server, std::ostre
   }
   server.sharedKey = *key;
   server.trustedProxies = options.All("--trusted-proxy");
+  server.publicNames = options.All("--public-name");
   return true;
 }
 

@@ -465,8 +465,34 @@ HttpAnswer GameServer::Avatar(const HttpRequest& request, const std::string& id)
   return answer;
 }
 
+bool GameServer::HostIsOurs(const HttpRequest& request) const {
+  if (options_.publicNames.empty()) {
+    return true;
+  }
+  std::string_view host = request.Header("host");
+  // Without its port: "[::1]:8080", "game.example:443".
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') + 1);
+  } else if (std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  auto same = [&](const std::string& name) {
+    return name.size() == host.size() &&
+           std::equal(name.begin(), name.end(), host.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  return std::any_of(options_.publicNames.begin(), options_.publicNames.end(), same);
+}
+
 HttpAnswer GameServer::Handle(const HttpRequest& request) {
   try {
+    // Health and readiness answer whoever asks (a load balancer's probe
+    // names the address); everything else only under a public name.
+    if (!HostIsOurs(request) && request.path != "/healthz" && request.path != "/readyz") {
+      return ErrorAnswer(421, "unknown host");
+    }
     if (auto script = FindScript(request.path)) {
       return HandleScript(request, *script);
     }

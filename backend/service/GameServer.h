@@ -37,6 +37,9 @@ struct ServerOptions {
   // Peers (a TLS proxy in front) whose X-Real-IP or X-Forwarded-For names
   // the client.
   std::vector<std::string> trustedProxies;
+  // The names players reach this server by ("game.example"); when given, a
+  // request whose Host names none of them gets 421. Empty: any Host.
+  std::vector<std::string> publicNames;
   HttpLimits limits;
   // Reads that come from memory and a local file (SQLite) are answered on the
   // I/O threads; with a database over the network every storage call goes to
@@ -103,6 +106,7 @@ class GameServer {
   HttpAnswer UnknownAction(const VerifiedRequest& verified);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   HttpAnswer Health() const;
+  bool HostIsOurs(const HttpRequest& request) const;
   HttpAnswer Readiness() const;
   std::string ClientOf(const HttpRequest& request) const;
   bool IsQuick(const HttpRequest& request) const;

@@ -172,7 +172,8 @@ class TlsFront : public ::testing::Test {
     server = std::make_unique<ServerProcess>(
         std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--database",
                                  "sqlite:" + folder.path() + "/g.sqlite", "--trusted-proxy",
-                                 "127.0.0.2", "--public-url", "https://localhost"},
+                                 "127.0.0.2", "--public-url", "https://localhost", "--public-name",
+                                 "localhost"},
         kTestKey);
     ASSERT_TRUE(server->ready()) << server->Output();
     auto site = TestSite(folder.path(), http, https, server->port(),
@@ -230,6 +231,31 @@ TEST_F(TlsFront, TheGameLogsInThroughNginxWithTheCertificateVerified) {
   EXPECT_GE(LineCount(access), 3u) << access;
   for (const char* secret : {"apiKey", "userId", "ann", "?"}) {
     EXPECT_EQ(access.find(secret), std::string::npos) << secret << " in " << access;
+  }
+}
+
+TEST_F(TlsFront, TheServerAnswersOnlyUnderItsPublicName) {
+  struct Case {
+    const char* host;
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {
+      {"localhost", "/ann/picture", 200},
+      {"LOCALHOST:8443", "/ann/picture", 200},
+      {"evil.example", "/ann/picture", 421},
+      {"127.0.0.1", "/ann/picture", 421},
+      // A load balancer's probe names the address.
+      {"127.0.0.1", "/healthz", 200},
+      {"127.0.0.1", "/readyz", 200},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.Send(std::string("GET ") + c.path + " HTTP/1.1\r\nHost: " + c.host +
+                                "\r\n\r\n"));
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer) << c.host;
+    EXPECT_EQ(answer->status, c.status) << c.host << c.path;
   }
 }
 

@@ -25,10 +25,13 @@ TEST(SettingsTest, FileValuesOverrideDefaultsAndCommentsAreIgnored) {
                                 "# a comment\n"
                                 "\n"
                                 "server_url = https://games.example:8443  \n"
-                                "server_key=s3cret=with=equals\n"));
+                                "server_key=s3cret=with=equals\n"
+                                "server_ca_file = /etc/eggfall/front-ca.pem\n"));
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(s.serverUrl, "https://games.example:8443");
   EXPECT_EQ(s.serverKey, "s3cret=with=equals");
+  EXPECT_EQ(s.serverCaFile, "/etc/eggfall/front-ca.pem");
+  EXPECT_EQ(Settings().serverCaFile, "");
   EXPECT_EQ(s.adBannerUnit, Settings().adBannerUnit);
 }
 

@@ -41,6 +41,7 @@ const std::map<std::string, std::string Settings::*>& Settings::Keys() {
   static const std::map<std::string, std::string Settings::*> keys = {
       {"server_url", &Settings::serverUrl},
       {"server_key", &Settings::serverKey},
+      {"server_ca_file", &Settings::serverCaFile},
       {"ad_rewarded_unit", &Settings::adRewardedUnit},
       {"ad_interstitial_unit", &Settings::adInterstitialUnit},
       {"ad_banner_unit", &Settings::adBannerUnit},
@@ -113,6 +114,9 @@ void Settings::Report(Log& log) const {
     log.Error(
         "No game server key is set (server_key in the settings file or EGGFALL_SERVER_KEY); "
         "requests to the game server will be refused");
+  if (!serverCaFile.empty() && !std::ifstream(serverCaFile).good())
+    log.Error("The CA file '" + serverCaFile +
+              "' (server_ca_file) cannot be read; no certificate will be trusted");
 }
 
 }  // namespace eggfall

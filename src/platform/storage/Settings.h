@@ -23,6 +23,10 @@ class Settings {
   /// The key shared with the game server (`gameIdOnServer`). A secret: no
   /// default, never logged.
   std::string serverKey;
+  /// A PEM file of the certificate authorities the game trusts for its web
+  /// requests instead of the system's: a game server behind a front whose
+  /// certificate a private CA signed. Empty: the system's CAs.
+  std::string serverCaFile;
   std::string adRewardedUnit = "eggfall-rewarded";
   std::string adInterstitialUnit = "eggfall-interstitial";
   std::string adBannerUnit = "eggfall-banner";
@@ -59,7 +63,8 @@ class Settings {
   void ApplyEnvironment();
   /// Sets one key as the file would; false for an unknown key.
   bool Set(const std::string& key, const std::string& value);
-  /// Start-up warnings: a missing server key is logged as an error.
+  /// Start-up warnings: a missing server key, or a CA file that cannot be
+  /// read, is logged as an error.
   void Report(Log& log) const;
 
   /// Every key the file may hold, in documentation order.
