@@ -8,6 +8,7 @@
 
 #include "CommandLineOptions.h"
 #include "NotificationsCommand.h"
+#include "PlayersCommand.h"
 #include "ReportsCommand.h"
 #include "RunsCommand.h"
 #include "ServeCommand.h"
@@ -99,6 +100,9 @@ const std::vector<CommandDef>& Commands() {
         kDatabaseFile,
         {"--kind", Kind::Value, "sent or clicked"},
         {"--limit", Kind::Value, "most rows (default 100)"}}},
+      {{"players", "reset-key"},
+       "Forget a player's registered key (a lost device)",
+       {kDatabase, kDatabaseFile, {"--id", Kind::Value, "the player's id"}}},
       {{"runs", "list"},
        "List uploaded runs and their verification",
        {kDatabase,
@@ -151,6 +155,7 @@ Usage:
   eggfall-server notifications remove --database DB --id N
   eggfall-server reports list --database DB [--kind sent|clicked] [--limit N]
   eggfall-server runs list --database DB [--failed] [--limit N]
+  eggfall-server players reset-key --database DB --id ID
   eggfall-server --help | -h        this text; COMMAND --help for one command's options
   eggfall-server --version
 
@@ -236,7 +241,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     err << "eggfall-server: unknown option '" << first << "' (see --help)\n";
     return 2;
   }
-  if (first != "serve" && first != "notifications" && first != "reports" && first != "runs") {
+  if (first != "serve" && first != "notifications" && first != "reports" && first != "runs" &&
+      first != "players") {
     err << "eggfall-server: unknown command '" << first << "' (see --help)\n";
     return 2;
   }
@@ -250,7 +256,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (command == nullptr) {
     bool help = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "-h");
     (help ? out : err) << "eggfall-server: " << first << " needs "
-                       << (first == "reports" || first == "runs" ? "list" : "add, list or remove")
+                       << (first == "reports" || first == "runs" ? "list"
+                           : first == "players"                  ? "reset-key"
+                                                                 : "add, list or remove")
                        << "\n";
     return help ? 0 : 2;
   }
@@ -323,6 +331,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (first == "runs") {
       return Runs(options, out, err);
+    }
+    if (first == "players") {
+      return Players(options, out, err);
     }
     return Reports(options, out, err);
   } catch (const std::exception& error) {

@@ -118,6 +118,7 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
   HttpLimits limits = options_.limits;
   limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
   if (options_.runChecker) {
+    playerKeys_ = std::make_unique<PlayerKeys>(storage_);
     proofs_ = std::make_unique<RunProofs>(storage_, leaderboard_, options_.runChecker,
                                           options_.proof, log_);
     limits.postTarget = [](std::string_view target) {
@@ -266,6 +267,13 @@ HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& 
   if (auto wait = writes_.TakePlayer(verified.userId)) {
     return TooManyRequests(*wait);
   }
+  std::string unowned =
+      kind == RunRequestKind::Ticket
+          ? playerKeys_->CheckTicket(verified.userId, query)
+          : playerKeys_->CheckUpload(verified.userId, verified.nonce, request.body, query);
+  if (!unowned.empty()) {
+    return ErrorAnswer(403, unowned);
+  }
   if (kind == RunRequestKind::Ticket) {
     std::optional<RunProofs::Ticket> issued = proofs_->IssueTicket(verified.userId);
     if (!issued) {
@@ -331,12 +339,15 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
       return Named(TooManyRequests(*wait), layout->name);
     }
   }
+  if (layout->action == Action::Login) {
+    return Named(Login(verified, query), layout->name);
+  }
   return Named((this->*HandlerOf(layout->action))(verified), layout->name);
 }
 
 // What each action of the game's protocol does, once its request is verified.
+// (A login is handled with its query: the player's signature.)
 const GameServer::ActionEntry GameServer::kActions[] = {
-    {Action::Login, &GameServer::Login},
     {Action::UpdateScore, &GameServer::UpdateScore},
     {Action::GetAllScores, &GameServer::ScoresPage},
     {Action::GetPersonalScore, &GameServer::PersonalScore},
@@ -354,11 +365,23 @@ GameServer::ActionHandler GameServer::HandlerOf(Action action) {
   return &GameServer::UnknownAction;
 }
 
-HttpAnswer GameServer::Login(const VerifiedRequest& verified) {
-  std::int32_t score = leaderboard_.Login(verified.Value(kUserIdKey), verified.Value(kFirstNameKey),
-                                          verified.Value(kLastNameKey));
+HttpAnswer GameServer::Login(const VerifiedRequest& verified, const ParsedQuery& query) {
+  const std::string& id = verified.Value(kUserIdKey);
+  const std::string& firstName = verified.Value(kFirstNameKey);
+  const std::string& lastName = verified.Value(kLastNameKey);
+  std::int32_t score = 0;
+  // With proofs required a registered id's name changes only by its own
+  // key: anybody else's login (the shared key is in every copy) keeps the
+  // name and answers the score as before.
+  if (proofs_ && proofs_->requireProof() &&
+      !playerKeys_->MayRename(id, firstName, lastName, query)) {
+    score = leaderboard_.UpdateScore(id, 0);
+    log_.Event("warning", "login_name_kept", {{"user", id}});
+  } else {
+    score = leaderboard_.Login(id, firstName, lastName);
+  }
   if (proofs_) {
-    score = proofs_->LoginScore(verified.Value(kUserIdKey), score);
+    score = proofs_->LoginScore(id, score);
   }
   return JsonAnswer(200, Json{{"result", {{"score", score}}}});
 }

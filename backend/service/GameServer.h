@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Leaderboard.h"
+#include "PlayerKeys.h"
 #include "RunProofs.h"
 #include "WriteLimits.h"
 #include "backend/http/AccessLog.h"
@@ -97,7 +98,8 @@ class GameServer {
   HttpAnswer Handle(const HttpRequest& request);
   HttpAnswer HandleScript(const HttpRequest& request, Script script);
   HttpAnswer HandleRun(const HttpRequest& request, const ParsedQuery& query, RunRequestKind kind);
-  HttpAnswer Login(const VerifiedRequest& verified);
+  // Login reads the player's signature from the query beside the values.
+  HttpAnswer Login(const VerifiedRequest& verified, const ParsedQuery& query);
   HttpAnswer UpdateScore(const VerifiedRequest& verified);
   HttpAnswer ScoresPage(const VerifiedRequest& verified);
   HttpAnswer PersonalScore(const VerifiedRequest& verified);
@@ -118,6 +120,8 @@ class GameServer {
   ServerOptions options_;
   WriteLimits writes_;
   std::unique_ptr<RunProofs> proofs_;
+  // With proofs: the players' own keys (trust on first use).
+  std::unique_ptr<PlayerKeys> playerKeys_;
   std::unique_ptr<HttpServer> http_;
   std::atomic<bool> stopping_{false};
 };

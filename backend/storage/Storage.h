@@ -184,6 +184,17 @@ class Storage {
   // lost either way.
   virtual void HoldProofMode(bool requireProof) = 0;
 
+  // The players' own keys (trust on first use): the public key registered
+  // for `id` (64 hex), if any.
+  virtual std::optional<std::string> PlayerPublicKey(std::string_view id) = 0;
+  // Registers `publicKeyHex` for `id` unless a key is registered already;
+  // returns the key registered afterwards (this one, or the earlier one).
+  virtual std::string RegisterPlayerKey(std::string_view id, std::string_view publicKeyHex,
+                                        std::int64_t nowMs) = 0;
+  // Forgets the key of `id` (a lost device): the next ticket for it
+  // registers anew. False when none was registered.
+  virtual bool ResetPlayerKey(std::string_view id) = 0;
+
   // Asks to hear about leaderboard changes made by other server processes on
   // the same database. `changed` may be called from another thread, late,
   // repeatedly and out of order for one player; `lost` is called when changes

@@ -121,6 +121,14 @@ CREATE INDEX runs_suspect ON runs (id) WHERE status = 'suspect';
     R"sql(
 CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql",
+    // The players' own public keys, registered with their first run ticket.
+    R"sql(
+CREATE TABLE player_keys (
+  user_id TEXT PRIMARY KEY,
+  public_key TEXT NOT NULL,
+  registered_at_ms BIGINT NOT NULL
+);
+)sql",
 };
 
 }  // namespace

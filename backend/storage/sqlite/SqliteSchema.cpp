@@ -153,6 +153,14 @@ CREATE INDEX runs_by_user ON runs (user_id, id);
     R"sql(
 CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql",
+    // The players' own public keys, registered with their first run ticket.
+    R"sql(
+CREATE TABLE player_keys (
+  user_id TEXT PRIMARY KEY,
+  public_key TEXT NOT NULL,
+  registered_at_ms INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace

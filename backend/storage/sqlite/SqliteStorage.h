@@ -68,6 +68,10 @@ class SqliteStorage : public Storage {
   std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) override;
   std::int32_t UnverifiedScore(std::string_view id) override;
   void HoldProofMode(bool requireProof) override;
+  std::optional<std::string> PlayerPublicKey(std::string_view id) override;
+  std::string RegisterPlayerKey(std::string_view id, std::string_view publicKeyHex,
+                                std::int64_t nowMs) override;
+  bool ResetPlayerKey(std::string_view id) override;
 
   class Connection;
 
