@@ -19,6 +19,7 @@
 #include "platform/device/QuitSignals.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "platform/identity/FilePlayerKey.h"
 #include "platform/notifications/desktop/DesktopNotifications.h"
 #include "platform/render/Camera.h"
 #include "platform/render/desktop/AssetRegistry.h"
@@ -114,6 +115,11 @@ int RunGame(const RunOptions& options) {
   // A private front's CA, when the settings name one.
   CurlWebClient web(settings.serverCaFile);
   services.web = &web;
+  // The player's own key, made on this device and kept in its data folder:
+  // it signs the requests that make the player's id theirs.
+  std::unique_ptr<FilePlayerKey> playerKey =
+      FilePlayerKey::Open(FileSystem::Join(device.persistentDataPath(), "player.key"), log);
+  services.playerKey = playerKey.get();
   // Headless runs are silent but remember what was played.
   RecordingAudioOutput silent;
   services.audio = &silent;

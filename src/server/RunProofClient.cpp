@@ -5,10 +5,12 @@
 #include "platform/core/FrameTime.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/identity/PlayerKey.h"
 #include "platform/web/WebClient.h"
 #include "server/ServerCall.h"
 #include "server/ServerManager.h"
 #include "server/protocol/AnswerReader.h"
+#include "server/protocol/PlayerSignature.h"
 #include "server/protocol/RunRequests.h"
 #include "services/FacebookManager.h"
 
@@ -28,6 +30,30 @@ std::string Reason(const WebRequest& request) {
   return "HTTP " + std::to_string(request.responseCode()) + (said.empty() ? "" : ": " + said);
 }
 }  // namespace
+
+// With the player's own key (when the game has one): the ticket carries it,
+// so the first one registers it for the id, and both carry its signature.
+std::string RunProofClient::SignedTicketRequest(const std::string& sharedKey,
+                                                const std::string& userId) const {
+  std::string url = RunTicketRequest(sharedKey, userId);
+  const PlayerKey* key = services().playerKey;
+  if (!key)
+    return url;
+  return WithPlayerSignature(std::move(url),
+                             key->SignHex(PlayerTicketText(userId, key->publicKeyHex())),
+                             key->publicKeyHex());
+}
+
+std::string RunProofClient::SignedUploadRequest(const std::string& sharedKey,
+                                                const std::string& userId, const std::string& nonce,
+                                                const std::string& body) const {
+  std::string url = UploadRunRequest(sharedKey, userId, nonce, body);
+  const PlayerKey* key = services().playerKey;
+  if (!key)
+    return url;
+  return WithPlayerSignature(std::move(url),
+                             key->SignHex(PlayerUploadText(userId, nonce, Sha256Hex(body))));
+}
 
 void RunProofClient::OnCreate() {
   TakeInstance();
@@ -95,7 +121,7 @@ void RunProofClient::FetchTicket() {
 Routine RunProofClient::FetchTicketRoutine(std::string userId) {
   ServerManager& server = *ServerManager::Instance;
   ServerCall call(*services().web,
-                  server.RequestUrl(RunTicketRequest(server.gameIdOnServer, userId)),
+                  server.RequestUrl(SignedTicketRequest(server.gameIdOnServer, userId)),
                   kMaxAnswerBytes);
   co_await call;
   const WebRequest* request = &call.answer();
@@ -167,7 +193,7 @@ void RunProofClient::UploadRun(const std::string& nonce, std::string recordBytes
   }
   ServerManager& server = *ServerManager::Instance;
   const std::string url =
-      server.RequestUrl(UploadRunRequest(server.gameIdOnServer, userId, nonce, recordBytes));
+      server.RequestUrl(SignedUploadRequest(server.gameIdOnServer, userId, nonce, recordBytes));
   ServerLog("Uploading the run record (" + std::to_string(recordBytes.size()) + " bytes) .....");
   ++uploadsSent_;
   ++uploadsInFlight_;

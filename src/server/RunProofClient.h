@@ -91,6 +91,9 @@ class RunProofClient final : public SingletonComponent<RunProofClient> {
   Routine FetchTicketRoutine(std::string userId);
   Routine UploadRoutine(std::string url, std::string recordBytes);
 
+  std::string SignedTicketRequest(const std::string& sharedKey, const std::string& userId) const;
+  std::string SignedUploadRequest(const std::string& sharedKey, const std::string& userId,
+                                  const std::string& nonce, const std::string& body) const;
   double Now() const;
   bool Online() const;
   std::string Player() const;

@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/device/Device.h"
+#include "platform/identity/PlayerKey.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/Settings.h"
 #include "platform/web/WebClient.h"
@@ -17,6 +18,7 @@
 #include "server/ServerCall.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/IntegerText.h"
+#include "server/protocol/PlayerSignature.h"
 #include "server/protocol/RequestBuilder.h"
 #include "services/AdManager.h"
 
@@ -158,7 +160,12 @@ Routine ServerManager::LogIn(std::string userId, std::string firstName, std::str
     if (Instance != this)
       co_return;
   }
-  ServerCall call(*web, RequestUrl(LoginRequest(gameIdOnServer, userId, firstName, lastName)));
+  // Signed by the player's own key, so a name change is theirs alone.
+  std::string login = LoginRequest(gameIdOnServer, userId, firstName, lastName);
+  if (const PlayerKey* key = services().playerKey)
+    login = WithPlayerSignature(std::move(login),
+                                key->SignHex(PlayerLoginText(userId, firstName, lastName)));
+  ServerCall call(*web, RequestUrl(login));
   co_await call;
   // The manager may have gone with its scene while the request ran.
   if (Instance != this)

@@ -29,6 +29,7 @@
 #include "server/RunProofClient.h"
 #include "server/ServerManager.h"
 #include "server/protocol/AnswerReader.h"
+#include "server/protocol/PlayerSignature.h"
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
 #include "services/FacebookManager.h"
@@ -47,6 +48,13 @@ std::string Get(int port, const std::string& pathAndQuery) {
   client.set_read_timeout(std::chrono::seconds(60));
   auto answer = client.Get(pathAndQuery);
   return answer ? answer->body : std::string();
+}
+
+int Status(int port, const std::string& pathAndQuery) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(std::chrono::seconds(60));
+  auto answer = client.Get(pathAndQuery);
+  return answer ? answer->status : 0;
 }
 
 nlohmann::json Board(int port) {
@@ -106,6 +114,12 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   })) << "no run ticket from the server";
   const std::string nonce = RunProofClient::Instance->heldTicket()->nonce;
   const auto ticketHeld = std::chrono::steady_clock::now();
+
+  // The game's first ticket registered the player's own key: a forger with
+  // the shared key gets no ticket for the id, nor renames it.
+  ASSERT_TRUE(game.playerKey);
+  EXPECT_EQ(Status(port, RunTicketRequest(kKey, me)), 403);
+  Get(port, LoginRequest(kKey, me, "Forged", ""));
 
   // A forger's plain uploads, for another player and for this one.
   Get(port, LoginRequest(kKey, "forger", "Forger", ""));
@@ -174,6 +188,7 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   const auto own = ParseAnswer(Get(port, GetPersonalScoreRequest(kKey, me)));
   ASSERT_TRUE(own);
   EXPECT_EQ(ReadText(MemberOf(*own, "result"), "verified"), "true") << own->dump();
+  EXPECT_EQ(ReadText(MemberOf(*own, "result"), "first_name"), "Proven") << own->dump();
 
   // The game's own board shows the mark on the player's row and own line.
   auto* controls = game.scene->FindComponent<LeaderboardUI>();
@@ -195,11 +210,18 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
     return panel && marked(panel->LBScreen) && marked(panel->UserScreen);
   })) << "no mark on the player's row";
 
-  // The same record again is refused by the server: its ticket is used.
+  // The same record again is refused by the server: by anybody but the
+  // player for want of their signature, by the player's own key because its
+  // ticket is used.
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(std::chrono::seconds(60));
-  auto again = client.Post(UploadRunRequest(kKey, me, nonce, run.bytes), run.bytes,
-                           "application/octet-stream");
+  const std::string target = UploadRunRequest(kKey, me, nonce, run.bytes);
+  auto unsigned_ = client.Post(target, run.bytes, "application/octet-stream");
+  ASSERT_TRUE(unsigned_);
+  EXPECT_EQ(unsigned_->status, 403) << unsigned_->body;
+  auto again = client.Post(WithPlayerSignature(target, game.playerKey->SignHex(PlayerUploadText(
+                                                           me, nonce, Sha256Hex(run.bytes)))),
+                           run.bytes, "application/octet-stream");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 409) << again->body;
 }

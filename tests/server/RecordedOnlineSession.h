@@ -9,7 +9,9 @@
 #include "game/GameData.h"
 #include "game/record/RunRecorder.h"
 #include "platform/core/Scene.h"
+#include "platform/identity/FilePlayerKey.h"
 #include "platform/social/ScriptedSocialNetwork.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/web/WebClient.h"
@@ -26,6 +28,7 @@ struct RecordedOnlineSession {
   CurlWebClient web;
   ScriptedSocialNetwork social;
   RunRecorder recorder;
+  std::unique_ptr<FilePlayerKey> playerKey;
   GameData data = GameData::ProjectDefaults();
   GameContext context{&data};
   std::unique_ptr<Scene> scene;
@@ -34,6 +37,10 @@ struct RecordedOnlineSession {
   int frame = 0;
 
   RecordedOnlineSession(const std::string& key, const std::string& url) {
+    // The player's own key, as the runner makes it in the data folder.
+    playerKey = FilePlayerKey::Open(
+        FileSystem::Join(world.device.persistentDataPath(), "player.key"), world.log);
+    world.services.playerKey = playerKey.get();
     world.settings.serverUrl = url;
     world.settings.serverKey = key;
     world.services.web = &web;

@@ -13,6 +13,7 @@ class AdsNetwork;
 class SocialNetwork;  // platform/social/SocialNetwork.h
 class GameServicesClient;
 class TextLayout;
+class PlayerKey;
 
 /// The platform services a scene runs on, handed in by the backend that runs
 /// it (headless, desktop, or a test). Non-owning: the backend keeps them
@@ -31,6 +32,9 @@ struct Services {
   GameServicesClient* gameServices = nullptr;
   /// Lays labels out with the window's font; null uses the font-free layout.
   const TextLayout* textLayout = nullptr;
+  /// The player's own key, which signs their requests to the game server;
+  /// null: nothing is signed (a game that speaks only the protocol).
+  const PlayerKey* playerKey = nullptr;
 };
 
 }  // namespace eggfall
