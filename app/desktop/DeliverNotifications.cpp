@@ -55,6 +55,11 @@ int DeliverNotifications(const RunOptions& options, const Settings& settings, Lo
   };
   const int due = notifications.DeliverDue();
   log.Info(std::to_string(due) + (due == 1 ? " notification is" : " notifications are") + " due");
+  // What the game showed before it closed may still be on the desktop: its
+  // "Play" is this run's to answer now.
+  if (const int kept = notifications.AdoptShown(); kept > 0)
+    log.Info(std::to_string(kept) + (kept == 1 ? " notification" : " notifications") +
+             " shown earlier may still be on the desktop; waiting for its Play");
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(kDeliveryWaitSeconds));

@@ -230,5 +230,60 @@ TEST(DesktopDeliveryTest, PlayAfterThePopupExpiredStillStartsTheGame) {
   EXPECT_EQ(server.seen("notificationClicked")[0].value("notification_Id"), "12");
 }
 
+// A notice the game showed and left on the desktop when it closed: "Play"
+// on it is heard by the next delivery run, which starts the game through it.
+TEST(DesktopDeliveryTest, PlayOnANoticeTheClosedGameShowedStartsTheGame) {
+  if (!test::OnPrivateBus())
+    return test::RunOnPrivateBus();
+  FakeNotificationService service;
+  ASSERT_TRUE(service.ready());
+  test::StubGameServer server;
+  test::TempDir home;
+  {
+    // The game, running: it shows what falls due, then quits.
+    Log log;
+    log.SetEcho(false);
+    SystemDevice device(log);
+    Settings settings;
+    DesktopNotifications game(log, device, home.str() + "/eggfall", settings.assetsDir);
+    game.SendNotification({"Eggs", "Come", "icon_0", "icon_1", {2020, 1, 1, 0, 0, 0, 0}, ""},
+                          "android_channel", 21);
+    ASSERT_TRUE(PollUntil(game, [&] {
+      for (const auto& e : game.schedule().Read())
+        if (e.id == 21 && e.serviceId != 0)
+          return true;
+      return false;
+    }));
+  }
+  const int asked = service.capabilityCalls();
+  std::string output;
+  int status = -2;
+  std::thread delivery([&] {
+    status = test::RunProgram(
+        {test::GameBinary(), "--deliver-notifications", "--headless", "--frames", "20000"},
+        {{"XDG_DATA_HOME", home.str()},
+         {"EGGFALL_SERVER_URL", server.url()},
+         {"EGGFALL_SERVER_KEY", test::StubGameServer::kKey}},
+        120, &output);
+  });
+  // The run listens once it has asked the service for its capabilities.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (service.capabilityCalls() == asked && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool listening = service.capabilityCalls() > asked;
+  const auto shown = service.notices();
+  if (shown.size() == 1)
+    service.Press(shown[0].id, "play");
+  delivery.join();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(listening) << output;
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_EQ(service.notices().size(), 1u) << "not shown again";
+  EXPECT_NE(output.find("Play pressed on notification 21; starting the game"), std::string::npos)
+      << output;
+  ASSERT_EQ(server.seen("notificationClicked").size(), 1u) << output;
+  EXPECT_EQ(server.seen("notificationClicked")[0].value("notification_Id"), "21");
+}
+
 }  // namespace
 }  // namespace eggfall

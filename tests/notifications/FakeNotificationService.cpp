@@ -124,7 +124,8 @@ int FakeNotificationService::Notify(sd_bus_message* m, void* self, sd_bus_error*
   return sd_bus_reply_method_return(m, "u", n.id);
 }
 
-int FakeNotificationService::Capabilities(sd_bus_message* m, void*, sd_bus_error*) {
+int FakeNotificationService::Capabilities(sd_bus_message* m, void* self, sd_bus_error*) {
+  ++static_cast<FakeNotificationService*>(self)->capabilityCalls_;
   return sd_bus_reply_method_return(m, "as", 4, "actions", "body", "body-markup", "icon-static");
 }
 

@@ -43,6 +43,9 @@ class FakeNotificationService {
   void Expire(std::uint32_t id);
   /// The player dismissed notice `id`: NotificationClosed with reason 2.
   void Dismiss(std::uint32_t id);
+  /// How many clients asked for the capabilities: a notifier does once it
+  /// listens to the service's signals.
+  int capabilityCalls() const { return capabilityCalls_; }
   /// Waits up to `seconds` until `count` notices arrived.
   bool WaitForNotices(std::size_t count, double seconds) const;
 
@@ -57,6 +60,7 @@ class FakeNotificationService {
   std::atomic<bool> ready_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<int> capabilityCalls_{0};
   sd_bus* bus_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<Notice> notices_;

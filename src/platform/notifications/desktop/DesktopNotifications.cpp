@@ -164,6 +164,16 @@ int DesktopNotifications::DeliverDue() {
   return static_cast<int>(due.size());
 }
 
+int DesktopNotifications::AdoptShown() {
+  int adopted = 0;
+  for (const auto& e : schedule_.Read())
+    if (e.shown && e.serviceId != 0) {
+      notifier_.Adopt(e.serviceId, e.id);
+      ++adopted;
+    }
+  return notifier_.open() > 0 ? adopted : 0;
+}
+
 void DesktopNotifications::Poll() {
   notifier_.Process();
   const double now = SteadySeconds();

@@ -54,6 +54,11 @@ class DesktopNotifications final : public LocalNotifications {
 
   static constexpr double kRetrySeconds = 60;
 
+  /// Takes over the notices that an earlier process (the game, now closed)
+  /// showed and the desktop may still hold, so "Play" on them is heard
+  /// here; returns how many.
+  int AdoptShown();
+
   /// Called when the player presses "Play" on a notice we showed.
   std::function<void(int notificationId)> onPlay;
 

@@ -249,6 +249,12 @@ void FreedesktopNotifier::HandleSignal(sd_bus_message* message, bool invoked) {
   }
 }
 
+void FreedesktopNotifier::Adopt(std::uint32_t serviceId, int notificationId) {
+  if (serviceId == 0 || !Connect())
+    return;
+  open_[serviceId] = notificationId;
+}
+
 void FreedesktopNotifier::Close(std::uint32_t serviceId) {
   if (!Connect() || serviceId == 0)
     return;

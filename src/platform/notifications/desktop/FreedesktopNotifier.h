@@ -48,6 +48,10 @@ class FreedesktopNotifier {
   /// `notShown` instead when there is no bus or no service took it.
   void Show(const DesktopNotice& notice, std::function<void(std::uint32_t serviceId)> shown = {},
             std::function<void()> notShown = {});
+  /// Listens for the notice the service knows as `serviceId`, shown by an
+  /// earlier process (the game) as our `notificationId`: "Play" on it, or
+  /// its closing, is handled here as for one this notifier showed.
+  void Adopt(std::uint32_t serviceId, int notificationId);
   /// Takes down the notice the service knows as `serviceId`.
   void Close(std::uint32_t serviceId);
   /// Handles every answer and signal that has arrived; returns at once.
