@@ -37,7 +37,9 @@ class ToyChecker : public RunChecker {
     out = {.seed = toy.seed,
            .nonce = toy.nonce,
            .claimedScore = toy.claimed,
-           .playedMs = toy.playedMs};
+           .playedMs = toy.playedMs,
+           .frames = 0,
+           .impossible = {}};
     return std::nullopt;
   }
   ReplayVerdict Replay(std::string_view bytes) override {
