@@ -65,7 +65,7 @@ void BuildScreens(Scene& scene, SceneRefs& refs) {
   GameObject& notices = uikit::Element(scene, "Notices", &canvas, {0.5f, 1}, {0, -250}, {940, 110});
   auto& board = notices.AddComponent<Notices>();
   GameObject& strip = uikit::Element(scene, "Strip", &notices, {0.5f, 0.5f}, {0, 0}, {940, 110});
-  strip.AddComponent<UiImage>().color = {20, 24, 44, 235};
+  strip.AddComponent<UiImage>().color = {20, 24, 44, 250};
   UiText& text = uikit::Label(scene, "Text", strip, "", 48, {0.5f, 0.5f}, {0, 0}, {880, 100});
   text.fitWidth = true;
   text.minFontSize = 36;

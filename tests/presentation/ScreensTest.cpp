@@ -17,6 +17,7 @@
 #include "presentation/VolumeSettings.h"
 #include "scene/SceneRefs.h"
 #include "support/ScreensScene.h"
+#include "support/TapControl.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -41,20 +42,7 @@ struct ScreensTest : ::testing::Test {
   void Run(int frames = 1) { world.Run(*scene, frames); }
 
   // Presses and releases the pointer on a control, as a player would.
-  void Tap(GameObject& control) {
-    UiLayout layout;
-    layout.Compute(*scene, world.device.screenSize());
-    const ScreenRect* rect = layout.RectOf(&control);
-    ASSERT_NE(rect, nullptr) << control.name() << " is not on screen";
-    world.pointer.Press(rect->center());
-    world.pointer.BeginFrame();
-    input.Update(world.pointer, layout);
-    scene->RunFrame(test::TestWorld::kFrame);
-    world.pointer.Release();
-    world.pointer.BeginFrame();
-    input.Update(world.pointer, layout);
-    scene->RunFrame(test::TestWorld::kFrame);
-  }
+  void Tap(GameObject& control) { test::TapControl(world, *scene, input, control); }
   GameObject& Control(GameObject* screen, const char* name) {
     GameObject* found = screen ? screen->FindDescendant(name) : nullptr;
     EXPECT_NE(found, nullptr) << name;

@@ -15,6 +15,7 @@
 #include "scene/SceneRefs.h"
 #include "services/FacebookManager.h"
 #include "support/ScreensScene.h"
+#include "support/TapControl.h"
 #include "support/TestWorld.h"
 
 namespace eggfall {
@@ -38,18 +39,7 @@ struct AccountScreenTest : ::testing::Test {
   // A screen of the canvas, shown or not.
   GameObject* Screen(const char* name) { return refs.uiManager->mainUI->parent()->FindChild(name); }
   void Tap(GameObject& control) {
-    UiLayout layout;
-    layout.Compute(*scene, world.device.screenSize());
-    const ScreenRect* rect = layout.RectOf(&control);
-    ASSERT_NE(rect, nullptr) << control.name() << " is not on screen";
-    world.pointer.Press(rect->center());
-    world.pointer.BeginFrame();
-    input.Update(world.pointer, layout);
-    scene->RunFrame(test::TestWorld::kFrame);
-    world.pointer.Release();
-    world.pointer.BeginFrame();
-    input.Update(world.pointer, layout);
-    scene->RunFrame(test::TestWorld::kFrame);
+    test::TapControl(world, *scene, input, control);
     world.Run(*scene, 5);  // the answers the press brought
   }
   void Tap(const char* name) {

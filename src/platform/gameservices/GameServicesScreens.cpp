@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/TextLayout.h"
+
 namespace eggfall {
 
 namespace {
@@ -48,24 +50,6 @@ OverlayRect BigPanel(Vector2 size) {
 OverlayRect CloseUnder(const OverlayRect& panel, Vector2 size) {
   const float h = size.y * 0.06f, w = panel.width * 0.5f;
   return {panel.x + (panel.width - w) / 2, panel.y + panel.height - h - size.y * 0.03f, w, h};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::size_t CodePoints(const std::string& s) {

@@ -74,6 +74,12 @@ void GlyphCorners(const std::vector<GlyphQuad>& glyphs, std::vector<Vector3>& ou
 /// Width of the drawn characters of laid-out text (0 when none shows).
 float InkWidth(const std::vector<GlyphQuad>& glyphs);
 
+/// Appends one code point as UTF-8 (a lone surrogate or a value past
+/// U+10FFFF is no character and adds nothing).
+void AppendUtf8(std::string& text, char32_t c);
+/// Code points to UTF-8.
+std::string EncodeUtf8(const std::u32string& text);
+
 /// UTF-8 to code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/render/OverlayCanvas.h"
+#include "platform/render/TextLayout.h"
 
 namespace eggfall::socialui {
 
@@ -34,8 +35,6 @@ void DrawCheck(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
 void DrawButton(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
                 const std::string& label, bool primary, bool enabled = true);
 
-/// Appends one typed character as UTF-8.
-void AppendUtf8(std::string& text, char32_t c);
 /// Removes the last character (not just its last byte).
 void PopUtf8(std::string& text);
 /// Characters, not bytes.
