@@ -31,6 +31,20 @@ struct LocalServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       res.set_content("late", "text/plain");
     });
+    // A refusal with the Retry-After the query names ("-" for none), or a
+    // redirect to one.
+    server.Get("/busy", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 429;
+      const std::string after = req.get_param_value("after");
+      if (after != "-")
+        res.set_header("Retry-After", after);
+      res.set_content("{}", "application/json");
+    });
+    server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Retry-After", "9");
+      res.set_header("Location", "/hello?name=x");
+    });
     // Keeps what a POST carried and answers with its size, or with
     // `postAnswer` when one is set.
     server.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
@@ -111,6 +125,41 @@ TEST_F(WebClientTest, HttpErrorsDeliverTheBodyAndTransportErrorsTheText) {
   std::sort(fetcher->got.begin(), fetcher->got.end());  // whichever ends first
   EXPECT_EQ(fetcher->got[0].rfind("error: ", 0), 0u) << fetcher->got[0];
   EXPECT_EQ(fetcher->got[1], "{\"error\":\"no such page\"}");
+}
+
+// Only a 2xx without a transport error succeeds; Retry-After is read in its
+// seconds form and only from the last answer of a redirect chain.
+TEST_F(WebClientTest, SuccessNeedsA2xxAndRetryAfterIsReadInSeconds) {
+  struct Case {
+    std::string path;
+    bool succeeded;
+    long code;
+    long retryAfter;
+  };
+  const Case cases[] = {
+      {"/hello?name=a", true, 200, -1},
+      {"/missing", false, 404, -1},
+      {"/busy?after=7", false, 429, 7},
+      {"/busy?after=-", false, 429, -1},
+      {"/busy?after=Wed,%2021%20Oct%202015%2007:28:00%20GMT", false, 429, -1},
+      {"/busy?after=99999999", false, 429, -1},
+      {"/moved", true, 200, -1},
+  };
+  for (const Case& c : cases) {
+    auto request = web.Get(server.Url(c.path));
+    for (int i = 0; i < 600 && !request->isDone(); ++i) {
+      web.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(request->isDone()) << c.path;
+    EXPECT_EQ(request->succeeded(), c.succeeded) << c.path;
+    EXPECT_EQ(request->responseCode(), c.code) << c.path;
+    EXPECT_EQ(request->retryAfterSeconds(), c.retryAfter) << c.path;
+  }
+  auto refused = web.Get("http://127.0.0.1:1/nothing-listens-here");
+  web.Drain(10);
+  EXPECT_FALSE(refused->succeeded());
+  EXPECT_EQ(refused->outcome(), refused->error());
 }
 
 TEST_F(WebClientTest, AStoppedRoutineDoesNotCancelItsTransferAndDrainFinishesIt) {
