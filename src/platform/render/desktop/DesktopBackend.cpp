@@ -125,9 +125,16 @@ struct DesktopBackend::Impl {
         case sf::Event::Closed:
           closed = true;
           break;
-        case sf::Event::Resized:
-          FitArea(event.size.width, event.size.height);
+        case sf::Event::Resized: {
+          // Dragged smaller than the smallest window, it goes back to it:
+          // the layout and its texts are made to hold from there up.
+          const unsigned w = std::max(event.size.width, kSmallestWidth);
+          const unsigned h = std::max(event.size.height, kSmallestHeight);
+          if (w != event.size.width || h != event.size.height)
+            window.setSize({w, h});
+          FitArea(w, h);
           break;
+        }
         case sf::Event::LostFocus:
           scene.AppFocus(false);
           break;

@@ -70,8 +70,8 @@ class DesktopBackend {
   /// without a display the window library ends the process.
   static bool DisplayAvailable();
   /// The smallest window the game opens (a tiny screen gets this one
-  /// rather than a picture too small to read): the layout and its texts
-  /// are made to hold from here up.
+  /// rather than a picture too small to read) and can be made by dragging
+  /// its edges: the layout and its texts are made to hold from here up.
   static constexpr unsigned kSmallestWidth = 360, kSmallestHeight = 640;
 
   /// The largest 9:16 window of at most `width` x `height` that fits the
