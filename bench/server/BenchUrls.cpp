@@ -18,6 +18,7 @@
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS "
+                 "| reports COUNT PLAYERS "
                  "[ROUND] | pages COUNT PLAYERS\n";
     return 2;
   }
@@ -38,6 +39,18 @@ int main(int argc, char** argv) {
       std::cout << eggfall::UpdateScoreRequest(
                        key, "bench-" + std::to_string(player),
                        static_cast<std::int32_t>(200000 + round * count + i))
+                << "\n";
+    }
+  } else if (what == "reports" && argc == 5) {
+    // Notification reports of many players, each a real write (a new row or
+    // a count raised).
+    long count = std::stol(argv[3]);
+    long players = std::stol(argv[4]);
+    std::mt19937 random(11);
+    for (long i = 0; i < count; ++i) {
+      long player = 1 + static_cast<long>(random() % players);
+      std::cout << eggfall::NotificationSentRequest(key, "bench-" + std::to_string(player),
+                                                    static_cast<std::int32_t>(i % 8), "12:00:00")
                 << "\n";
     }
   } else if (what == "pages" && argc == 5) {

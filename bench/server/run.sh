@@ -213,6 +213,22 @@ upload_figures() {
   local rate
   rate=$(awk '/Requests\/sec/ {print $2}' "$WORK/background-uploads.txt")
   printf '%-44s %10s req/s\n' "  (uploads meanwhile, 16 connections)" "$rate"
+  # Uploads while a flood of notification reports (64 connections of their
+  # own) competes for the writer: reports are group-committed too, so the
+  # uploads keep most of their rate (goal: 0.8 of the figure above).
+  "$URLS" "$KEY" uploads 2000000 "$PLAYERS" 2 >"$WORK/uploads3.txt"
+  "$URLS" "$KEY" reports 400000 "$PLAYERS" >"$WORK/reports.txt"
+  EGGFALL_UPLOADS="$WORK/reports.txt" EGGFALL_THREADS=2 \
+    wrk -t2 -c64 -d"$((SECONDS_PER_RUN + 2))s" -s "$(dirname "$0")/uploads.lua" \
+    "http://127.0.0.1:$PORT/" >"$WORK/background-reports.txt" &
+  local reports_pid=$!
+  sleep 1
+  EGGFALL_UPLOADS="$WORK/uploads3.txt" EGGFALL_THREADS=$WRK_THREADS \
+    wrk_run "$label updateScore during a report flood" "http://127.0.0.1:$PORT/" -c64 \
+    -s "$(dirname "$0")/uploads.lua"
+  wait "$reports_pid"
+  rate=$(awk '/Requests\/sec/ {print $2}' "$WORK/background-reports.txt")
+  printf '%-44s %10s req/s\n' "  (reports meanwhile, 64 connections)" "$rate"
 }
 
 echo "eggfall-server bench: $PLAYERS players, wrk $WRK_THREADS threads x $WRK_CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, $(nproc) CPUs"

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "SqliteConnection.h"
+#include "SqliteWriteGroup.h"
 
 namespace eggfall::backend {
 
@@ -63,8 +64,7 @@ bool SqliteStorage::RemoveNotification(std::int32_t id) {
 }
 
 void SqliteStorage::AddReport(const Report& report) {
-  std::lock_guard lock(writeMutex_);
-  writer_->Transaction([&] {
+  writeGroup_->Run([&] {
     auto insert = writer_->Prepare(
         "INSERT INTO notification_reports (kind, user_id, notification_id, time_text, "
         "first_received_at_ms, received_at_ms, count) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 1) "
@@ -78,7 +78,6 @@ void SqliteStorage::AddReport(const Report& report) {
     insert.Bind(3, std::int64_t{report.notificationId}).Bind(4, report.timeText);
     insert.Bind(5, report.receivedAtMs);
     insert.Step();
-    return 0;
   });
 }
 

@@ -11,6 +11,7 @@
 #include "SqlitePlayers.h"
 #include "SqliteSchema.h"
 #include "SqliteScoreJournal.h"
+#include "SqliteWriteGroup.h"
 
 namespace eggfall::backend {
 namespace {
@@ -52,6 +53,16 @@ SqliteStorage::SqliteStorage(const std::string& path, std::uint64_t diskReserveB
   if (journal_) {
     journal_->GuardWrites(writer_->onFull, writer_->beforeWrite);
   }
+  writeGroup_ = std::make_unique<SqliteWriteGroup>(
+      [this](std::span<const SqliteWriteGroup::Work* const> works) {
+        std::lock_guard lock(writeMutex_);
+        writer_->Transaction([&] {
+          for (const SqliteWriteGroup::Work* work : works) {
+            (*work)();
+          }
+          return 0;
+        });
+      });
   guard_->Start({[this] { return EmptyWal(); },
                  [this](std::uint64_t bytes) { checkpointer_->SetWalBound(bytes); },
                  [this](const char* level, const char* event, const std::string& detail) {
@@ -71,6 +82,7 @@ SqliteStorage::SqliteStorage(const std::string& path, std::uint64_t diskReserveB
 SqliteStorage::~SqliteStorage() {
   // Queued uploads are committed before the connections close.
   batcher_.reset();
+  writeGroup_.reset();
   guard_.reset();
   sqlite3_wal_hook(writer_->db_, nullptr, nullptr);
   checkpointer_.reset();
@@ -120,8 +132,8 @@ void SqliteStorage::Release(std::unique_ptr<Connection> connection) {
 
 PlayerChange SqliteStorage::Login(std::string_view id, std::string_view firstName,
                                   std::string_view lastName) {
-  std::lock_guard lock(writeMutex_);
-  return writer_->Transaction([&] {
+  PlayerChange change;
+  writeGroup_->Run([&] {
     auto find = writer_->Prepare(kFindPlayer);
     find.Bind(1, id);
     if (auto player = ReadPlayer(find)) {
@@ -129,10 +141,12 @@ PlayerChange SqliteStorage::Login(std::string_view id, std::string_view firstNam
       rename.Bind(1, std::int64_t{player->key.pid}).Bind(2, firstName).Bind(3, lastName);
       rename.Bind(4, NowMs());
       rename.Step();
-      return PlayerChange{player->key, false};
+      change = PlayerChange{player->key, false};
+      return;
     }
-    return PlayerChange{InsertPlayer(*writer_, id, firstName, lastName, 0), true};
+    change = PlayerChange{InsertPlayer(*writer_, id, firstName, lastName, 0), true};
   });
+  return change;
 }
 
 }  // namespace eggfall::backend

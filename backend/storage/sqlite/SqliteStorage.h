@@ -18,6 +18,7 @@ namespace eggfall::backend {
 
 class SqliteCheckpointer;
 class SqliteDiskGuard;
+class SqliteWriteGroup;
 class SqliteScoreJournal;
 
 // The embedded engine: one SQLite file in WAL mode, so readers never wait for
@@ -124,6 +125,8 @@ class SqliteStorage : public Storage {
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;
   std::unique_ptr<ScoreBatcher> batcher_;
+  // Logins and reports, group-committed.
+  std::unique_ptr<SqliteWriteGroup> writeGroup_;
 };
 
 }  // namespace eggfall::backend
