@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <string_view>
+#include <utility>
 
 #include "CommandLineOptions.h"
 #include "NotificationsCommand.h"
@@ -21,6 +23,29 @@ namespace eggfall::backend {
 namespace {
 
 enum class Kind { Value, Flag, List };
+
+// What a value option's help shows it takes: a number is "N", seconds "S",
+// megabytes "MB"; everything else names what it is.
+const char* ValueLabel(std::string_view option, std::string_view help) {
+  if (option == "--id" && help.find("player") != std::string_view::npos) {
+    return "ID";
+  }
+  static const std::pair<std::string_view, const char*> kLabels[] = {
+      {"--listen", "HOST:PORT"}, {"--database", "DB"},       {"--database-file", "FILE"},
+      {"--key-file", "FILE"},    {"--access-log", "TARGET"}, {"--public-url", "URL"},
+      {"--public-name", "NAME"}, {"--read-database", "URI"}, {"--trusted-proxy", "ADDR"},
+      {"--header-timeout", "S"}, {"--idle-timeout", "S"},    {"--ticket-lifetime", "S"},
+      {"--disk-reserve", "MB"},  {"--kind", "KIND"},         {"--unit", "UNIT"},
+      {"--title-en", "TEXT"},    {"--title-tr", "TEXT"},     {"--desc-en", "TEXT"},
+      {"--desc-tr", "TEXT"},     {"--small-icon", "ICON"},   {"--large-icon", "ICON"},
+  };
+  for (const auto& [name, label] : kLabels) {
+    if (name == option) {
+      return label;
+    }
+  }
+  return "N";
+}
 
 struct OptionDef {
   const char* name;
@@ -281,6 +306,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       // One value per occurrence: a stray word after a value is an error, not
       // a second value.
       declared[option.name] = app.add_option(option.name, given[option.name], option.help)
+                                  ->type_name(ValueLabel(option.name, option.help))
                                   ->expected(1)
                                   ->allow_extra_args(false)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

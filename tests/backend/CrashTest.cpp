@@ -120,6 +120,17 @@ TEST(ServerBinary, HelpListsEveryCommandAndOption) {
   output.clear();
   EXPECT_NE(RunServerCommand({"serve", "--listen", "nowhere"}, "k", &output), 0);
   EXPECT_NE(output.find("HOST:PORT"), std::string::npos) << output;
+  // A command's own help says what each value is: a number is a number.
+  output.clear();
+  EXPECT_EQ(RunServerCommand({"serve", "--help"}, "", &output), 0);
+  for (const char* shown : {"--listen HOST:PORT", "--threads N", "--header-timeout S",
+                            "--disk-reserve MB", "--public-url URL"}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << shown << "\n" << output;
+  }
+  EXPECT_EQ(output.find("TEXT"), std::string::npos) << output;
+  output.clear();
+  EXPECT_EQ(RunServerCommand({"players", "reset-key", "--help"}, "", &output), 0);
+  EXPECT_NE(output.find("--id ID"), std::string::npos) << output;
 }
 
 }  // namespace
