@@ -76,6 +76,8 @@ const std::vector<CommandDef>& Commands() {
          "threads that move the connections' bytes (default: one per CPU)"},
         {"--access-log", Kind::Value, "\"-\" standard output (default), a file, or \"off\""},
         {"--page-limit", Kind::Value, "most rows one leaderboard page returns (default 100)"},
+        {"--around-limit", Kind::Value,
+         "most rows above and below a player in the around-me page (default 10, at most 50)"},
         {"--read-database", Kind::List, "a PostgreSQL read replica; repeat for several"},
         {"--public-url", Kind::Value, "base URL players reach the server at, for picture URLs"},
         {"--public-name", Kind::List,
@@ -201,6 +203,8 @@ serve options:
   --access-log TARGET    "-" for standard output (default), a file to append to (reopened on
                          SIGHUP, for logrotate), or "off"
   --page-limit N         most rows one leaderboard page returns (default 100)
+  --around-limit N       most rows above and below a player that the page around them
+                         returns (default 10, at most 50)
   --read-database URI    a PostgreSQL read replica for the leaderboard's names (the page's
                          rows and the own line); repeat it for several, used in turn.
                          Writes and ranks always come from --database.

@@ -90,6 +90,8 @@ const NumberOption kNumberOptions[] = {
      [](ServerOptions& o, std::int32_t v) { o.threads = Count(v); }},
     {"--page-limit", 1, kUnbounded, "a positive integer",
      [](ServerOptions& o, std::int32_t v) { o.pageLimit = Count(v); }},
+    {"--around-limit", 0, kMaxAroundLimit, "0 to 50",
+     [](ServerOptions& o, std::int32_t v) { o.aroundLimit = Count(v); }},
     {"--write-rate", 0, kUnbounded, "0 (off) or a positive integer",
      [](ServerOptions& o, std::int32_t v) { o.writeRate = v; }},
     {"--write-burst", 1, kUnbounded, "a positive integer",

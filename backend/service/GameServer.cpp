@@ -8,6 +8,7 @@
 #include "JsonText.h"
 #include "backend/http/ClientAddress.h"
 #include "server/protocol/Actions.h"
+#include "server/protocol/BoardRequests.h"
 #include "server/protocol/IntegerText.h"
 #include "server/protocol/PercentEncoding.h"
 #include "server/protocol/QueryString.h"
@@ -214,7 +215,8 @@ bool GameServer::IsQuick(const HttpRequest& request) const {
   // Only the leaderboard and notification reads, as the game sends them;
   // anything else (writes, odd orders) goes to the workers.
   for (const char* read :
-       {"action=getAllScores&", "action=getPersonalScore&", "action=getNotifications&"}) {
+       {"action=getAllScores&", "action=getPersonalScore&", "action=getNotifications&",
+        "action=getScoresAround&", "action=getFriendsScores&"}) {
     if (request.query.starts_with(read)) {
       return true;
     }
@@ -316,6 +318,9 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
     }
   }
   const ActionLayout* layout = FindAction(script, *name);
+  if (layout == nullptr && script == Script::Services) {
+    layout = FindBoardAction(*name);
+  }
   if (layout == nullptr) {
     return ErrorAnswer(400, "unknown action");
   }
@@ -354,6 +359,8 @@ const GameServer::ActionEntry GameServer::kActions[] = {
     {Action::GetNotifications, &GameServer::NotificationList},
     {Action::NotificationSent, &GameServer::NotificationReport},
     {Action::NotificationClicked, &GameServer::NotificationReport},
+    {Action::GetScoresAround, &GameServer::ScoresAround},
+    {Action::GetFriendsScores, &GameServer::FriendsScores},
 };
 
 GameServer::ActionHandler GameServer::HandlerOf(Action action) {
@@ -396,8 +403,35 @@ HttpAnswer GameServer::UpdateScore(const VerifiedRequest& verified) {
 HttpAnswer GameServer::ScoresPage(const VerifiedRequest& verified) {
   std::size_t limit =
       std::min<std::size_t>(static_cast<std::size_t>(verified.integers[1]), options_.pageLimit);
-  std::vector<RankedRow> rows =
-      leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit);
+  return RowsAnswer(leaderboard_.Page(static_cast<std::size_t>(verified.integers[0]), limit));
+}
+
+HttpAnswer GameServer::ScoresAround(const VerifiedRequest& verified) {
+  if (verified.Value(kBoardKey) != kAllTimeBoard) {
+    return ErrorAnswer(400, "unknown board");
+  }
+  std::size_t range =
+      std::min<std::size_t>(static_cast<std::size_t>(verified.integers[0]), options_.aroundLimit);
+  auto rows = leaderboard_.Around(verified.Value(kUserIdKey), range);
+  if (!rows) {
+    return ErrorAnswer(404, "unknown player");
+  }
+  return RowsAnswer(*rows);
+}
+
+HttpAnswer GameServer::FriendsScores(const VerifiedRequest& verified) {
+  if (verified.Value(kBoardKey) != kAllTimeBoard) {
+    return ErrorAnswer(400, "unknown board");
+  }
+  auto rows =
+      leaderboard_.Friends(verified.Value(kUserIdKey), SplitIdList(verified.Value(kFriendsKey)));
+  if (!rows) {
+    return ErrorAnswer(404, "unknown player");
+  }
+  return RowsAnswer(*rows);
+}
+
+HttpAnswer GameServer::RowsAnswer(const std::vector<RankedRow>& rows) {
   std::string body;
   body.reserve(16 + rows.size() * 96);
   body += "{\"result\":[";

@@ -17,12 +17,17 @@
 
 namespace eggfall::backend {
 
+// The operator may raise the around-me range up to this: 101 rows a page.
+inline constexpr std::int32_t kMaxAroundLimit = 50;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0 picks a free port
   std::string sharedKey;
   std::size_t threads = 64;     // worker threads for storage calls
   std::size_t pageLimit = 100;  // the most rows one leaderboard page returns
+  // The most rows above and below a player in the page around them.
+  std::size_t aroundLimit = 10;
   // Where players reach this server, for the picture URLs ("https://host");
   // empty: "http://" and the listening address.
   std::string publicUrl;
@@ -68,6 +73,11 @@ struct ServerOptions {
 //   /readyz            {"ready": true}, or 503 while writes fail or the server
 //                      stops (for a load balancer)
 //
+// Beside the seven actions the services script answers two board reads of its
+// own, signed the same way: getScoresAround (the player's row and up to
+// `aroundLimit` rows above and below it) and getFriendsScores (the player and
+// the friends they list, ranked among themselves).
+//
 // With a run checker, the services script also hands out run tickets
 // (getRunTicket) and takes run records (uploadRun, the only POST), which are
 // queued and replayed on a pool of verifying threads (RunProofs).
@@ -103,9 +113,13 @@ class GameServer {
   HttpAnswer UpdateScore(const VerifiedRequest& verified);
   HttpAnswer ScoresPage(const VerifiedRequest& verified);
   HttpAnswer PersonalScore(const VerifiedRequest& verified);
+  HttpAnswer ScoresAround(const VerifiedRequest& verified);
+  HttpAnswer FriendsScores(const VerifiedRequest& verified);
   HttpAnswer NotificationList(const VerifiedRequest& verified);
   HttpAnswer NotificationReport(const VerifiedRequest& verified);
   HttpAnswer UnknownAction(const VerifiedRequest& verified);
+  // {"result":[row, ...]}, the rows as getAllScores answers them.
+  static HttpAnswer RowsAnswer(const std::vector<RankedRow>& rows);
   HttpAnswer Avatar(const HttpRequest& request, const std::string& id);
   HttpAnswer Health() const;
   bool HostIsOurs(const HttpRequest& request) const;

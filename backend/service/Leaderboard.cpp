@@ -187,6 +187,54 @@ std::optional<RankedRow> Leaderboard::OwnLine(std::string_view id) {
                    verified};
 }
 
+std::optional<std::vector<RankedRow>> Leaderboard::Around(std::string_view id, std::size_t range) {
+  std::optional<Player> player = storage_.FindPlayer(id);
+  if (!player) {
+    return std::nullopt;
+  }
+  std::optional<std::size_t> position;
+  {
+    std::shared_lock lock(mutex_);
+    position = index_.PositionOf(player->key.pid);
+  }
+  if (!position) {
+    // Stored, but its change has not reached this process's index yet.
+    std::optional<RankedRow> own = OwnLine(id);
+    return own ? std::vector<RankedRow>{*own} : std::vector<RankedRow>{};
+  }
+  std::size_t start = *position > range ? *position - range : 0;
+  return Page(start, *position - start + range + 1);
+}
+
+std::optional<std::vector<RankedRow>> Leaderboard::Friends(
+    std::string_view id, const std::vector<std::string>& friendIds) {
+  std::optional<RankedRow> own = OwnLine(id);
+  if (!own) {
+    return std::nullopt;
+  }
+  std::vector<RankedRow> rows{*own};
+  for (const std::string& friendId : friendIds) {
+    bool listed = std::any_of(rows.begin(), rows.end(),
+                              [&](const RankedRow& row) { return row.id == friendId; });
+    if (listed) {
+      continue;
+    }
+    if (std::optional<RankedRow> line = OwnLine(friendId)) {
+      rows.push_back(std::move(*line));
+    }
+  }
+  // Score down (equal scores keep the player first, then the friends in the
+  // order listed), then competition ranks among these rows alone.
+  std::stable_sort(rows.begin(), rows.end(), [](const RankedRow& a, const RankedRow& b) {
+    return a.score != b.score ? a.score > b.score : a.rank < b.rank;
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].rank = i > 0 && rows[i].score == rows[i - 1].score ? rows[i - 1].rank
+                                                               : static_cast<std::int64_t>(i) + 1;
+  }
+  return rows;
+}
+
 std::size_t Leaderboard::PlayerCount() const {
   std::shared_lock lock(mutex_);
   return index_.size();

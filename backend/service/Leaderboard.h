@@ -70,6 +70,16 @@ class Leaderboard {
   // The player's own row, wherever it stands; nullopt for an unknown player.
   std::optional<RankedRow> OwnLine(std::string_view id);
 
+  // The player's row with up to `range` rows above and below it, found from
+  // the index (no scan); nullopt for an unknown player.
+  std::optional<std::vector<RankedRow>> Around(std::string_view id, std::size_t range);
+
+  // The player and those of `friendIds` who play, ranked among themselves
+  // (ties share a rank), each row as the own line shows it; ids that name no
+  // player are left out. nullopt for an unknown player.
+  std::optional<std::vector<RankedRow>> Friends(std::string_view id,
+                                                const std::vector<std::string>& friendIds);
+
   std::size_t PlayerCount() const;
   std::size_t IndexBytes() const;
 

@@ -194,6 +194,28 @@ std::int64_t RankIndex::CountAbove(std::int32_t score) const {
   return above;
 }
 
+std::optional<std::size_t> RankIndex::PositionOf(std::uint32_t pid) const {
+  if (pid >= nodeOfPid_.size() || nodeOfPid_[pid] == kNone) {
+    return std::nullopt;
+  }
+  const Node& target = nodes_[nodeOfPid_[pid]];
+  std::size_t before = 0;
+  std::uint32_t walk = root_;
+  while (walk != kNone) {
+    const Node& n = nodes_[walk];
+    if (n.pid == target.pid) {
+      return before + SizeOf(n.left);
+    }
+    if (Before(n, target)) {
+      before += 1 + SizeOf(n.left);
+      walk = n.right;
+    } else {
+      walk = n.left;
+    }
+  }
+  return std::nullopt;  // cannot happen: every indexed pid is in the tree
+}
+
 void RankIndex::Collect(std::uint32_t tree, std::size_t skip, std::size_t limit,
                         std::vector<PlayerKey>& out) const {
   // Iterative in-order walk that skips whole subtrees before `skip`.

@@ -38,6 +38,10 @@ class RankIndex {
   // rank of a player with `score` is this plus one (1, 2, 2, 4).
   std::int64_t CountAbove(std::int32_t score) const;
 
+  // The player's position in leaderboard order (0 is the top), in O(log n):
+  // the nodes before it, counted on the way down. nullopt for an unknown pid.
+  std::optional<std::size_t> PositionOf(std::uint32_t pid) const;
+
   // The entries at positions [start, start + limit) in leaderboard order.
   std::vector<PlayerKey> Page(std::size_t start, std::size_t limit) const;
 

@@ -46,6 +46,7 @@ void ExpectSame(const RankIndex& index, const SlowBoard& slow) {
       return k.score > ordered[i].score;
     });
     ASSERT_EQ(index.CountAbove(ordered[i].score), above);
+    ASSERT_EQ(index.PositionOf(ordered[i].pid), i) << "pid " << ordered[i].pid;
   }
   // Pages from every start agree with the full order.
   for (std::size_t start = 0; start < ordered.size(); start += 7) {
@@ -109,6 +110,8 @@ TEST(RankIndex, EmptyAndOutOfRange) {
   EXPECT_EQ(index.CountAbove(4), 1);
   EXPECT_EQ(index.CountAbove(5), 0);
   EXPECT_FALSE(index.Find(1000000));
+  EXPECT_FALSE(index.PositionOf(4));
+  EXPECT_FALSE(index.PositionOf(1000000));
 }
 
 TEST(RankIndex, StaysWellUnderAHundredBytesPerPlayer) {

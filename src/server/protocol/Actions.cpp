@@ -28,14 +28,40 @@ const std::array<ActionLayout, 7> kActions{{
     {Action::NotificationClicked, "notificationClicked", Script::Notifications, kReportFields},
 }};
 
+constexpr std::array<Field, 3> kAroundFields{{{kBoardKey, ValueKind::Name},
+                                              {kUserIdKey, ValueKind::UserId},
+                                              {kRangeKey, ValueKind::Integer}}};
+constexpr std::array<Field, 3> kFriendsFields{{{kBoardKey, ValueKind::Name},
+                                               {kUserIdKey, ValueKind::UserId},
+                                               {kFriendsKey, ValueKind::IdList}}};
+
+const std::array<ActionLayout, 2> kBoardActions{{
+    {Action::GetScoresAround, "getScoresAround", Script::Services, kAroundFields},
+    {Action::GetFriendsScores, "getFriendsScores", Script::Services, kFriendsFields},
+}};
+
 }  // namespace
 
 const ActionLayout& LayoutOf(Action action) {
-  return kActions[static_cast<std::size_t>(action)];
+  auto index = static_cast<std::size_t>(action);
+  return index < kActions.size() ? kActions[index] : kBoardActions[index - kActions.size()];
 }
 
 std::span<const ActionLayout> AllActions() {
   return kActions;
+}
+
+std::span<const ActionLayout> BoardActions() {
+  return kBoardActions;
+}
+
+const ActionLayout* FindBoardAction(std::string_view name) {
+  for (const ActionLayout& layout : kBoardActions) {
+    if (layout.name == name) {
+      return &layout;
+    }
+  }
+  return nullptr;
 }
 
 const ActionLayout* FindAction(Script script, std::string_view name) {

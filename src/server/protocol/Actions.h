@@ -24,11 +24,17 @@ enum class Action {
   GetNotifications,
   NotificationSent,
   NotificationClicked,
+  // Board reads beside the seven, on the services script and signed the same
+  // way; a game that never sends them, or a server that never answers them,
+  // works as before.
+  GetScoresAround,
+  GetFriendsScores,
 };
 
 // How a value travels and how the server bounds it. Integers are 32-bit signed
 // decimal text; user ids, names and time texts are free UTF-8 text.
-enum class ValueKind { UserId, Name, Integer, TimeText };
+// An id list is user ids joined by ",", bounded in bytes and in count.
+enum class ValueKind { UserId, Name, Integer, TimeText, IdList };
 
 // One query key after "apiKey", in the order the URL and the signed text use.
 struct Field {
@@ -56,6 +62,9 @@ inline constexpr std::string_view kLimitKey = "limit";
 inline constexpr std::string_view kNotificationUserIdKey = "user_Id";
 inline constexpr std::string_view kNotificationIdKey = "notification_Id";
 inline constexpr std::string_view kTimeKey = "time";
+inline constexpr std::string_view kBoardKey = "board";
+inline constexpr std::string_view kRangeKey = "range";
+inline constexpr std::string_view kFriendsKey = "friends";
 
 // The description of one action. Never fails: every enumerator has one.
 const ActionLayout& LayoutOf(Action action);
@@ -63,8 +72,15 @@ const ActionLayout& LayoutOf(Action action);
 // All seven actions, in the order of the enumeration.
 std::span<const ActionLayout> AllActions();
 
+// The board reads that come after the seven.
+std::span<const ActionLayout> BoardActions();
+
 // The action of `script` named `name` (exact, case-sensitive), or nullptr.
+// Only the seven: a server answers the board reads by asking FindBoardAction.
 const ActionLayout* FindAction(Script script, std::string_view name);
+
+// The board read named `name`, or nullptr.
+const ActionLayout* FindBoardAction(std::string_view name);
 
 std::string_view ScriptPath(Script script);
 

@@ -26,6 +26,21 @@ bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
+std::vector<std::string> SplitIdList(std::string_view list) {
+  std::vector<std::string> ids;
+  if (list.empty()) {
+    return ids;
+  }
+  while (true) {
+    std::size_t comma = list.find(',');
+    ids.emplace_back(list.substr(0, comma));
+    if (comma == std::string_view::npos) {
+      return ids;
+    }
+    list.remove_prefix(comma + 1);
+  }
+}
+
 namespace {
 
 // Why `value` cannot be the value of `field`, or empty when it can.
@@ -57,6 +72,26 @@ std::string CheckValue(const Field& field, const std::string& value, const Value
       return checkText(limits.maxNameBytes, true);
     case ValueKind::TimeText:
       return checkText(limits.maxTimeTextBytes, false);
+    case ValueKind::IdList: {
+      std::string problem = checkText(limits.maxIdListBytes, true);
+      if (!problem.empty() || value.empty()) {
+        return problem;
+      }
+      std::vector<std::string> ids = SplitIdList(value);
+      if (ids.size() > limits.maxIdListCount) {
+        return name + " holds more than " + std::to_string(limits.maxIdListCount) + " ids";
+      }
+      for (const std::string& id : ids) {
+        if (id.empty()) {
+          return name + " holds an empty id";
+        }
+        if (id.size() > limits.maxUserIdBytes) {
+          return name + " holds an id longer than " + std::to_string(limits.maxUserIdBytes) +
+                 " bytes";
+        }
+      }
+      return {};
+    }
     case ValueKind::Integer: {
       auto number = ParseCanonicalInteger(value);
       if (!number) {

@@ -16,7 +16,13 @@ struct ValueLimits {
   std::size_t maxUserIdBytes = 128;
   std::size_t maxNameBytes = 100;
   std::size_t maxTimeTextBytes = 64;
+  std::size_t maxIdListBytes = 1536;
+  std::size_t maxIdListCount = 32;
 };
+
+// The ids of an id list value, in the order sent (checked by VerifyRequest:
+// each non-empty and within the user id bound).
+std::vector<std::string> SplitIdList(std::string_view list);
 
 enum class Verdict {
   Accepted,
