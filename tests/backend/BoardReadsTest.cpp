@@ -135,7 +135,12 @@ TEST_P(BoardReads, FriendsListIsBoundedAndChecked) {
   EXPECT_EQ(GetJson(signedList("p2,,p3"), 400)["error"], "'friends' holds an empty id");
   EXPECT_EQ(GetJson(signedList("p2," + std::string(129, 'x')), 400)["error"],
             "'friends' holds an id longer than 128 bytes");
-  EXPECT_EQ(GetJson(signedList("p2,p\x01"), 400)["error"], "'friends' contains control characters");
+  // Each id is held to the user id's rule: a control or an invisible
+  // character refuses the list.
+  for (const std::string bad : {"p\x01", "p\u200b"}) {
+    std::string error = GetJson(signedList("p2," + bad), 400)["error"];
+    EXPECT_TRUE(error.starts_with("'friends' holds U+")) << error;
+  }
   EXPECT_EQ(GetJson(GetFriendsScoresRequest(kTestKey, kAllTimeBoard, "nobody", {}), 404)["error"],
             "unknown player");
   EXPECT_EQ(GetJson(GetFriendsScoresRequest(kTestKey, "week-1", Player(1), {}), 400)["error"],

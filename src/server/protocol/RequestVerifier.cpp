@@ -73,9 +73,10 @@ std::string CheckValue(const Field& field, const std::string& value, const Value
     case ValueKind::TimeText:
       return checkText(limits.maxTimeTextBytes, false);
     case ValueKind::IdList: {
-      std::string problem = checkText(limits.maxIdListBytes, true);
-      if (!problem.empty() || value.empty()) {
-        return problem;
+      // Each id is held to the rule of a user id, so a friend can only be
+      // listed as the id the server stores.
+      if (value.size() > limits.maxIdListBytes) {
+        return name + " longer than " + std::to_string(limits.maxIdListBytes) + " bytes";
       }
       std::vector<std::string> ids = SplitIdList(value);
       if (ids.size() > limits.maxIdListCount) {
@@ -88,6 +89,10 @@ std::string CheckValue(const Field& field, const std::string& value, const Value
         if (id.size() > limits.maxUserIdBytes) {
           return name + " holds an id longer than " + std::to_string(limits.maxUserIdBytes) +
                  " bytes";
+        }
+        if (auto refused = FirstRefusedInId(id)) {
+          return name + " holds " + CodePointName(*refused) + " (" + RuleFor(*refused)->what +
+                 "), which it may not";
         }
       }
       return {};
