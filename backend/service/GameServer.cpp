@@ -115,7 +115,8 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       log_(log),
       options_(std::move(options)),
       writes_(WriteLimitOptions{options_.writeRate, options_.writeBurst, options_.addressWriteRate,
-                                options_.addressWriteBurst}) {
+                                options_.addressWriteBurst}),
+      publicPage_(leaderboard_, options_.publicPageRows, options_.publicPageKeep) {
   HttpLimits limits = options_.limits;
   limits.workerThreads = std::max<std::size_t>(options_.threads, 2);
   if (options_.runChecker) {
@@ -559,6 +560,9 @@ HttpAnswer GameServer::Handle(const HttpRequest& request) {
     }
     if (path == "/readyz") {
       return Readiness();
+    }
+    if (path == "/leaderboard") {
+      return publicPage_.Answer();
     }
     const std::string avatars = "/avatars/";
     if (path.starts_with(avatars) && path.ends_with(".png") && path.size() > avatars.size() + 4) {

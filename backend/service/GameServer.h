@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Leaderboard.h"
 #include "PlayerKeys.h"
+#include "PublicBoardPage.h"
 #include "RunProofs.h"
 #include "WriteLimits.h"
 #include "backend/http/AccessLog.h"
@@ -28,6 +30,10 @@ struct ServerOptions {
   std::size_t pageLimit = 100;  // the most rows one leaderboard page returns
   // The most rows above and below a player in the page around them.
   std::size_t aroundLimit = 10;
+  // The public page: how many rows of the top, and how long one render is
+  // served before the next.
+  std::size_t publicPageRows = 20;
+  std::chrono::steady_clock::duration publicPageKeep = std::chrono::seconds(5);
   // Where players reach this server, for the picture URLs ("https://host");
   // empty: "http://" and the listening address.
   std::string publicUrl;
@@ -70,6 +76,9 @@ struct ServerOptions {
 //                      stand-in for the social network can point here.
 //   /healthz           {"status": "ok"}, or 503 {"status": "failing", "writes":
 //                      "disk full"} while writes fail (for monitoring)
+//   /leaderboard       the top of the board as plain HTML for browsers
+//                      (PublicBoardPage), rendered at most once per
+//                      `publicPageKeep`
 //   /readyz            {"ready": true}, or 503 while writes fail or the server
 //                      stops (for a load balancer)
 //
@@ -94,6 +103,7 @@ class GameServer {
 
   // The run tickets and verification; nullptr without a run checker.
   RunProofs* proofs() { return proofs_.get(); }
+  const PublicBoardPage& publicPage() const { return publicPage_; }
 
  private:
   // What one verified action of the game's protocol answers.
@@ -136,6 +146,7 @@ class GameServer {
   std::unique_ptr<RunProofs> proofs_;
   // With proofs: the players' own keys (trust on first use).
   std::unique_ptr<PlayerKeys> playerKeys_;
+  PublicBoardPage publicPage_;
   std::unique_ptr<HttpServer> http_;
   std::atomic<bool> stopping_{false};
 };

@@ -40,6 +40,7 @@ class TestServer {
   Leaderboard& leaderboard() { return leaderboard_; }
   // The run tickets and verification, when the options name a run checker.
   RunProofs* proofs() { return server_->proofs(); }
+  GameServer& server() { return *server_; }
   int port() const { return port_; }
   // Everything the access log has written so far, the refusals counted so
   // far summed up.
