@@ -1,6 +1,7 @@
 // The overlays' text fields with more typed than they can show: each one
 // shows the end of its text, where the typing goes on, at its usual size,
-// and its caret inside the field. A canvas that measures every character
+// and its caret inside the field; a shared link's description shows whole
+// on its lines. A canvas that measures every character
 // alike records what the fields hand it.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/render/OverlayCanvas.h"
 #include "platform/social/SocialDialogOverlay.h"
 #include "platform/social/SocialSignInOverlay.h"
+#include "platform/storage/Settings.h"
 
 namespace eggfall {
 namespace {
@@ -112,6 +114,25 @@ TEST(TextFieldsTest, TheShareDialogsMessageScrollsToItsEnd) {
   const MeasuringCanvas::Drawn* drawn = canvas.In(field);
   ASSERT_NE(drawn, nullptr);
   ExpectScrolledToTheEnd(canvas, field, dialog.message(), drawn->height);
+}
+
+TEST(TextFieldsTest, TheShareDialogShowsTheWholeDescriptionOnItsLines) {
+  SocialDialogOverlay dialog;
+  const std::string description = Settings().shareDescription;
+  dialog.OpenShare("Eggfall", description, "https://eggfall.example/play",
+                   [](const SocialDialogOverlay::Answer&) {});
+  MeasuringCanvas canvas({540, 960});
+  dialog.Draw(canvas);
+  std::string joined;
+  int lines = 0;
+  for (const MeasuringCanvas::Drawn& d : canvas.texts)
+    if (d.text.size() >= 4 && description.find(d.text) != std::string::npos) {
+      joined += (joined.empty() ? "" : " ") + d.text;
+      ++lines;
+      EXPECT_LE(canvas.TextWidth(d.text, d.height), d.rect.width) << "cut: " << d.text;
+    }
+  EXPECT_EQ(joined, description);
+  EXPECT_GE(lines, 2);
 }
 
 TEST(TextFieldsTest, TheGameServicesNameFieldScrollsToItsEnd) {

@@ -161,7 +161,7 @@ TEST_F(FacebookSharingTest, ShareWithoutSettingsOfItsOwnNamesTheGame) {
   world.Run(*scene, 2);
   ASSERT_EQ(sdk.shares.size(), 1u);
   EXPECT_EQ(sdk.shares[0].title, "Eggfall");
-  EXPECT_NE(sdk.shares[0].description.find("catch the falling eggs"), std::string::npos)
+  EXPECT_NE(sdk.shares[0].description.find("Catch the falling eggs"), std::string::npos)
       << sdk.shares[0].description;
 }
 

@@ -74,7 +74,7 @@ void SocialDialogOverlay::Draw(OverlayCanvas& canvas) {
     canvas.FillRect(preview, {240, 242, 247, 255});
     canvas.Sprite("egg_gold", c.At(40, 236, 110, 130));
     DrawLabel(canvas, c, c.At(170, 240, 270, 40), title_, 28);
-    DrawLabel(canvas, c, c.At(170, 286, 270, 34), description_, 21, OverlayAlign::Left, faint);
+    DrawLines(canvas, c, c.At(170, 282, 270, 108), description_, 21, 4, faint);
     DrawLabel(canvas, c, c.At(44, 392, 400, 30), link_, 19, OverlayAlign::Left, {59, 89, 152, 255});
     DrawButton(canvas, c, layout.cancel, "CANCEL", false);
     DrawButton(canvas, c, layout.send, "POST", true);

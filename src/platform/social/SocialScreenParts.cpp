@@ -1,6 +1,7 @@
 #include "platform/social/SocialScreenParts.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace eggfall::socialui {
 
@@ -39,6 +40,32 @@ void DrawCard(OverlayCanvas& canvas, const Card& card, const std::string& title)
 void DrawLabel(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
                const std::string& text, float units, OverlayAlign align, OverlayColor color) {
   canvas.Text(text, rect, units * card.unit, color, align);
+}
+
+void DrawLines(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
+               const std::string& text, float units, int maxLines, OverlayColor color) {
+  const float size = units * card.unit;
+  const float line = rect.height / static_cast<float>(std::max(maxLines, 1));
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, space - at);
+    at = space + 1;
+    if (word.empty())
+      continue;
+    std::string& last = lines.back();
+    const std::string longer = last.empty() ? word : last + " " + word;
+    // The last line takes what is left (the canvas cuts it with "...").
+    if (!last.empty() && static_cast<int>(lines.size()) < maxLines &&
+        canvas.TextWidth(longer, size) > rect.width)
+      lines.push_back(word);
+    else
+      last = longer;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    canvas.Text(lines[i], {rect.x, rect.y + line * static_cast<float>(i), rect.width, line}, size,
+                color, OverlayAlign::Left);
 }
 
 void DrawField(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,

@@ -27,6 +27,10 @@ void DrawCard(OverlayCanvas& canvas, const Card& card, const std::string& title)
 void DrawLabel(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
                const std::string& text, float units, OverlayAlign align = OverlayAlign::Left,
                OverlayColor color = {60, 66, 84, 255});
+/// `text` broken between words onto up to `maxLines` lines of `rect`, left
+/// aligned; the last line takes what is left, cut when too long.
+void DrawLines(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
+               const std::string& text, float units, int maxLines, OverlayColor color);
 /// A one-line text field; a caret shows where typing goes while focused.
 void DrawField(OverlayCanvas& canvas, const Card& card, const OverlayRect& rect,
                const std::string& text, const std::string& placeholder, bool focused);

@@ -43,8 +43,7 @@ class Settings {
   std::string sharePictureUrl = "https://eggfall.example/eggfall.jpg";
   /// The title and description a shared link shows under its picture.
   std::string shareTitle = "Eggfall";
-  std::string shareDescription =
-      "A one-finger arcade game: catch the falling eggs, dodge the bombs and beat my best score.";
+  std::string shareDescription = "Catch the falling eggs, dodge the bombs and beat my best score!";
   std::string socialAppId = "eggfall-local";
   /// Where the game's pictures, sounds and shaders are.
   std::string assetsDir;
