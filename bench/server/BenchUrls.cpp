@@ -1,6 +1,7 @@
 // Usage:
 //   eggfall-bench-urls KEY page START LIMIT      one getAllScores path
 //   eggfall-bench-urls KEY own USER_ID           one getPersonalScore path
+//   eggfall-bench-urls KEY around USER_ID RANGE  one getScoresAround path (all-time board)
 //   eggfall-bench-urls KEY uploads COUNT PLAYERS [ROUND]
 //                                                 COUNT updateScore paths, each a new best;
 //                                                 each ROUND (default 0) scores above the last
@@ -13,13 +14,13 @@
 #include <random>
 #include <string>
 
+#include "server/protocol/BoardRequests.h"
 #include "server/protocol/RequestBuilder.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | uploads COUNT PLAYERS "
-                 "| reports COUNT PLAYERS "
-                 "[ROUND] | pages COUNT PLAYERS\n";
+    std::cerr << "usage: eggfall-bench-urls KEY page START LIMIT | own ID | around ID RANGE | "
+                 "uploads COUNT PLAYERS [ROUND] | reports COUNT PLAYERS | pages COUNT PLAYERS\n";
     return 2;
   }
   std::string key = argv[1];
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
     std::cout << eggfall::GetAllScoresRequest(key, std::stoi(argv[3]), std::stoi(argv[4])) << "\n";
   } else if (what == "own" && argc == 4) {
     std::cout << eggfall::GetPersonalScoreRequest(key, argv[3]) << "\n";
+  } else if (what == "around" && argc == 5) {
+    std::cout << eggfall::GetScoresAroundRequest(key, eggfall::kAllTimeBoard, argv[3],
+                                                 std::stoi(argv[4]))
+              << "\n";
   } else if (what == "uploads" && (argc == 5 || argc == 6)) {
     long count = std::stol(argv[3]);
     long players = std::stol(argv[4]);

@@ -187,6 +187,10 @@ read_figures() {
   wrk_run "$label getAllScores top, limit 10" "$base$("$URLS" "$KEY" page 0 10)"
   wrk_run "$label getAllScores start 500000, limit 10" "$base$("$URLS" "$KEY" page 500000 10)"
   wrk_run "$label getPersonalScore middle player" "$base$("$URLS" "$KEY" own "$middle")"
+  # Ten above and ten below: the rank index finds the position, then it is a
+  # page. An older server does not answer it (400), which the figure shows.
+  wrk_run "$label getScoresAround middle player, range 10" \
+    "$base$("$URLS" "$KEY" around "$middle" 10)"
   # Pages never read twice: what a page costs when none is kept in memory.
   [ -f "$WORK/pages.txt" ] || "$URLS" "$KEY" pages 400000 "$PLAYERS" >"$WORK/pages.txt"
   EGGFALL_UPLOADS="$WORK/pages.txt" EGGFALL_THREADS=$WRK_THREADS \
@@ -396,14 +400,57 @@ redis_figures() {
 }
 REDIS_PID=""
 
+# The board in a Redis sorted set of $PLAYERS members (the bench's scores),
+# read the way a board there is read: a page (ZREVRANGE), and the players
+# around one (ZREVRANK, then ZREVRANGE around it, both in one EVAL so it is
+# one round trip, as ours is).
+redis_board_figures() {
+  if ! command -v redis-server >/dev/null || ! command -v redis-benchmark >/dev/null; then
+    echo "redis-server not installed: no Redis board reference"
+    return
+  fi
+  local port
+  port=$(free_port)
+  mkdir -p "$WORK/redis-board"
+  "${PIN[@]}" redis-server --port "$port" --bind 127.0.0.1 --dir "$WORK/redis-board" --save "" \
+    --appendonly no --daemonize no >"$WORK/redis-board/log" 2>&1 &
+  REDIS_PID=$!
+  until redis-cli -p "$port" ping 2>/dev/null | grep -q PONG; do sleep 0.05; done
+  awk -v n="$PLAYERS" 'BEGIN { for (i = 1; i <= n; i++) printf "ZADD board %d bench-%d\n", (i * 7919) % 100000, i }' |
+    redis-cli -p "$port" --pipe >/dev/null
+  printf '%-44s %10s bytes/player\n' "Redis sorted set memory" \
+    "$(redis-cli -p "$port" memory usage board | awk -v n="$PLAYERS" '{ printf "%d", $1 / n }')"
+  local around="local r = redis.call('ZREVRANK', KEYS[1], ARGV[1]) if not r then return nil end "
+  around+="return redis.call('ZREVRANGE', KEYS[1], math.max(0, r - 10), r + 10, 'WITHSCORES')"
+  local label before after rate
+  while IFS='|' read -r label command; do
+    before=$(CPU_PIDS=$REDIS_PID cpu_ticks)
+    # shellcheck disable=SC2086
+    rate=$(eval "${PIN_WRK[*]} redis-benchmark -p $port -c 32 -n 400000 -q $command" 2>/dev/null |
+      tr '\r' '\n' | awk '/requests per second/ { for (i = 2; i <= NF; i++) if ($i == "requests") print $(i - 1) }' |
+      tail -1)
+    after=$(CPU_PIDS=$REDIS_PID cpu_ticks)
+    printf '%-56s %10s req/s   cpu %s us/req\n' "$label" "$rate" \
+      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t * 1e6 / hz / 400000 }')"
+  done <<LIST
+Redis ZREVRANGE start 500000, 10 rows (32 connections)|ZREVRANGE board 500000 500009 WITHSCORES
+Redis ZREVRANK+ZREVRANGE, range 10 (32 connections)|EVAL "$around" 1 board $MIDDLE
+LIST
+  kill "$REDIS_PID" && wait "$REDIS_PID" 2>/dev/null || true
+  REDIS_PID=""
+}
+
 if [ "$ONLY" = uploads ]; then
   redis_figures
 fi
-# The reads' reference: nginx serving the page's bytes as a file.
+# The reads' reference: nginx serving the page's bytes as a file, and the
+# same board in Redis.
 if [ "$ONLY" = reads ] && [ -n "${PAGE_BODY:-}" ]; then
   nginx_figure
+  redis_board_figures
 fi
 [ "$ONLY" = all ] || exit 0
 
 nginx_figure
+redis_board_figures
 redis_figures
