@@ -3,6 +3,7 @@
 #   setup.sh --play    what running a built game needs
 #   setup.sh --build   that and what building adds (scripts/play.sh)
 #   setup.sh --test    everything, tests included (the default; CI)
+#   setup.sh --web     the browser build and its browser (scripts/build-web.sh)
 #   setup.sh --print [--play|--build|--test]   list the packages, install nothing
 # apt-get update runs only when something has to be installed. Recommends
 # are not installed. A player's lists (--play, --build) hold no service, so
@@ -24,8 +25,9 @@ for arg in "$@"; do
     --play) sections="play" ;;
     --build) sections="play build" ;;
     --test) sections="play build test" ;;
+    --web) sections="web" ;;
     --print) print=yes ;;
-    *) echo "setup: unknown option '$arg' (--play, --build, --test, --print)" >&2; exit 2 ;;
+    *) echo "setup: unknown option '$arg' (--play, --build, --test, --web, --print)" >&2; exit 2 ;;
   esac
 done
 
