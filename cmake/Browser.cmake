@@ -46,7 +46,8 @@ file(GLOB_RECURSE platform_sources CONFIGURE_DEPENDS ${web_platform_dir}/*.cpp)
 set(core_sources ${platform_sources})
 list(FILTER core_sources EXCLUDE REGEX "/(desktop|browser)/")
 list(FILTER core_sources EXCLUDE REGEX "/web/WebClient\\.cpp$")
-include(/tmp/presplit.cmake OPTIONAL)
+# A page has no threads: its file writer writes at once (gameservices/browser/).
+list(FILTER core_sources EXCLUDE REGEX "/gameservices/BackgroundFileWriter\\.cpp$")
 set(browser_sources ${platform_sources})
 list(FILTER browser_sources INCLUDE REGEX "/browser/")
 
@@ -73,3 +74,28 @@ file(GLOB scene_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/scene/*.cpp)
 add_library(eggfall_scene STATIC ${scene_sources})
 target_include_directories(eggfall_scene PUBLIC ${CMAKE_SOURCE_DIR}/app)
 target_link_libraries(eggfall_scene PUBLIC ${EGGFALL_GAME_LIBS} eggfall_platform)
+
+add_library(eggfall_platform_browser STATIC ${browser_sources})
+target_link_libraries(eggfall_platform_browser PUBLIC eggfall_platform)
+
+# The page's program: eggfall.js and eggfall.wasm, the assets preloaded into
+# its file system at /assets (eggfall.data).
+file(GLOB browser_app_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/browser/*.cpp)
+add_executable(eggfall ${browser_app_sources})
+target_link_libraries(eggfall PRIVATE eggfall_scene eggfall_platform_browser)
+set(web_assets ${CMAKE_SOURCE_DIR}/assets)
+set(web_link_options
+  -sFETCH=1 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=_main,_htons,_ntohs,_eggfall_state,_eggfall_data_loaded,_eggfall_data_synced,_eggfall_data_syncs_done
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,callMain,FS,ENV
+  -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1
+  # Only what the game draws: the tools and icons stay behind, and so do the
+  # sounds while the page plays silently.
+  "SHELL:--preload-file ${web_assets}/atlas@/assets/atlas"
+  "SHELL:--preload-file ${web_assets}/fonts/DejaVuSans-Bold.ttf@/assets/fonts/DejaVuSans-Bold.ttf"
+  "SHELL:--preload-file ${web_assets}/sprites@/assets/sprites"
+  "SHELL:--preload-file ${web_assets}/shaders@/assets/shaders")
+target_link_options(eggfall PRIVATE ${web_link_options})
+set_target_properties(eggfall PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+  LINK_DEPENDS "${web_assets}/atlas/sprites.png")

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -95,12 +96,29 @@ std::optional<std::string> FileSystem::KeepCopyBeside(const std::string& path,
     return "cannot copy " + path + " to " + target + ": " +
            (ec ? ec.message() : std::string("a file is in the way"));
   keptAt = target;
+  Changed(target);
 
   const std::vector<std::string> copies = listCopies();
   const std::size_t keep = static_cast<std::size_t>(std::max(keepNewest, 1));
   for (std::size_t i = 0; i + keep < copies.size(); ++i)
     fs::remove(copies[i], ec);
   return std::nullopt;
+}
+
+namespace {
+std::function<void(const std::string&)>& ChangeHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+}  // namespace
+
+void FileSystem::OnChange(std::function<void(const std::string&)> hook) {
+  ChangeHook() = std::move(hook);
+}
+
+void FileSystem::Changed(const std::string& path) {
+  if (ChangeHook())
+    ChangeHook()(path);
 }
 
 std::string FileSystem::Join(std::string_view folder, std::string_view name) {
@@ -215,6 +233,7 @@ std::optional<std::string> FileSystem::WriteFileAtomic(const std::string& path,
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  Changed(path);
   return std::nullopt;
 }
 

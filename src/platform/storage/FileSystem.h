@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ class FileSystem {
 
   /// The temporary file `WriteFileAtomic` writes before the rename.
   static std::string TemporaryPathFor(const std::string& path);
+
+  /// Called on the writing thread after a file was replaced or a copy kept,
+  /// with its path: a data folder that is a copy of the real store (the
+  /// browser's) writes itself back then. Null for none.
+  static void OnChange(std::function<void(const std::string&)> hook);
+
+ private:
+  static void Changed(const std::string& path);
 };
 
 }  // namespace eggfall
