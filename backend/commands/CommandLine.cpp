@@ -82,6 +82,7 @@ const std::vector<CommandDef>& Commands() {
         {"--public-url", Kind::Value, "base URL players reach the server at, for picture URLs"},
         {"--public-name", Kind::List,
          "a Host name players reach the server by; others get 421 (repeat for several)"},
+        {"--web-root", Kind::Value, "folder of the game's browser page, served at /play/"},
         {"--write-rate", Kind::Value, "writes a second per player, 0 for no limit (default 5)"},
         {"--write-burst", Kind::Value, "writes a player may send at once (default 30)"},
         {"--address-write-rate", Kind::Value,

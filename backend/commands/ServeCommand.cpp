@@ -148,6 +148,14 @@ bool ReadServerOptions(const Options& options, ServerOptions& server, std::ostre
     return false;
   }
   server.sharedKey = *key;
+  if (auto folder = options.Get("--web-root")) {
+    auto root = std::make_shared<WebRoot>();
+    if (auto error = WebRoot::Load(*folder, *key, WebRoot::Limits{}, *root)) {
+      err << "eggfall-server: --web-root: " << *error << "\n";
+      return false;
+    }
+    server.webRoot = std::move(root);
+  }
   server.trustedProxies = options.All("--trusted-proxy");
   server.publicNames = options.All("--public-name");
   return true;
@@ -321,6 +329,13 @@ int Serve(const Options& options, std::ostream& out, std::ostream& err) {
     err << "eggfall-server: cannot listen on " << options.Get("--listen").value_or(kDefaultListen)
         << "\n";
     return 1;
+  }
+  if (serverOptions.webRoot) {
+    log->Event(
+        "info", "web_root_loaded",
+        {{"files", serverOptions.webRoot->files()}, {"bytes", serverOptions.webRoot->bytes()}});
+    out << "eggfall-server serves the game's page at http://" << serverOptions.host << ":"
+        << boundPort << "/play/" << std::endl;
   }
   out << "eggfall-server listening on http://" << serverOptions.host << ":" << boundPort
       << std::endl;

@@ -84,30 +84,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Whether an Accept-Encoding value admits gzip ("gzip;q=0" does not).
-bool AcceptsGzip(std::string_view value) {
-  while (!value.empty()) {
-    std::size_t comma = value.find(',');
-    std::string_view item = value.substr(0, comma);
-    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-    std::size_t semicolon = item.find(';');
-    std::string_view coding = Trim(item.substr(0, semicolon));
-    if (!EqualsIgnoringCase(coding, "gzip") && coding != "*") {
-      continue;
-    }
-    if (semicolon == std::string_view::npos) {
-      return true;
-    }
-    std::string_view parameter = Trim(item.substr(semicolon + 1));
-    if (!parameter.starts_with("q=") && !parameter.starts_with("Q=")) {
-      return true;
-    }
-    std::string_view q = parameter.substr(2);
-    return q.find_first_of("123456789") != std::string_view::npos;
-  }
-  return false;
-}
-
 bool Compressible(std::string_view contentType) {
   return contentType.starts_with("application/json") || contentType.starts_with("text/");
 }
@@ -163,6 +139,29 @@ std::optional<std::string> DecodePath(std::string_view path) {
 }
 
 }  // namespace
+
+bool AcceptsGzip(std::string_view value) {
+  while (!value.empty()) {
+    std::size_t comma = value.find(',');
+    std::string_view item = value.substr(0, comma);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    std::size_t semicolon = item.find(';');
+    std::string_view coding = Trim(item.substr(0, semicolon));
+    if (!EqualsIgnoringCase(coding, "gzip") && coding != "*") {
+      continue;
+    }
+    if (semicolon == std::string_view::npos) {
+      return true;
+    }
+    std::string_view parameter = Trim(item.substr(semicolon + 1));
+    if (!parameter.starts_with("q=") && !parameter.starts_with("Q=")) {
+      return true;
+    }
+    std::string_view q = parameter.substr(2);
+    return q.find_first_of("123456789") != std::string_view::npos;
+  }
+  return false;
+}
 
 std::string_view HttpRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
@@ -637,7 +636,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!socket_.is_open()) {
       return;
     }
-    bool compressible = Compressible(answer.contentType);
+    // An answer sent compressed already (a precompressed file) goes as it is.
+    bool encoded = std::any_of(answer.headers.begin(), answer.headers.end(), [](const auto& h) {
+      return EqualsIgnoringCase(h.first, "Content-Encoding");
+    });
+    bool compressible = !encoded && Compressible(answer.contentType);
     bool gzipped = false;
     if (compressible && gzip_ && answer.body.size() > kGzipOver) {
       if (auto packed = Gzip(answer.body)) {

@@ -62,6 +62,9 @@ struct HttpAnswer {
   std::string client;
 };
 
+// Whether an Accept-Encoding value admits gzip ("gzip;q=0" does not).
+bool AcceptsGzip(std::string_view value);
+
 // A JSON error answer {"error": message}.
 HttpAnswer ErrorAnswer(int status, const std::string& message);
 

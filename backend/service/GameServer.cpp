@@ -586,6 +586,11 @@ HttpAnswer GameServer::Handle(const HttpRequest& request) {
                                     {"height", kIdenticonSize},
                                     {"is_silhouette", false}}}});
     }
+    if (options_.webRoot) {
+      if (auto answer = options_.webRoot->Serve(request)) {
+        return std::move(*answer);
+      }
+    }
     return ErrorAnswer(404, "unknown path");
   } catch (const StorageFull&) {
     // Told once by the storage when the disk filled, not once a request.

@@ -14,6 +14,7 @@
 #include "WriteLimits.h"
 #include "backend/http/AccessLog.h"
 #include "backend/http/HttpServer.h"
+#include "backend/http/WebRoot.h"
 #include "backend/storage/Storage.h"
 #include "server/protocol/RunRequests.h"
 
@@ -61,6 +62,8 @@ struct ServerOptions {
   // run actions are unknown here, as on a server that predates them.
   std::shared_ptr<RunChecker> runChecker;
   ProofOptions proof;
+  // The game's browser page at /play/; null for none.
+  std::shared_ptr<const WebRoot> webRoot;
 };
 
 // The game server over HTTP: the two scripts of the game's protocol, plus the
@@ -81,6 +84,7 @@ struct ServerOptions {
 //                      `publicPageKeep`
 //   /readyz            {"ready": true}, or 503 while writes fail or the server
 //                      stops (for a load balancer)
+//   /play/...          the game's browser page, with a web root (WebRoot)
 //
 // Beside the seven actions the services script answers two board reads of its
 // own, signed the same way: getScoresAround (the player's row and up to

@@ -7,6 +7,7 @@
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/RandomDraws.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -207,13 +208,13 @@ float Spawner::RandomRange(float min, float max) {
     std::swap(min, max);
   if (!(max > min))
     return min;
-  return std::uniform_real_distribution<float>(min, max)(random_);
+  return UniformFloat(random_, min, max);
 }
 
 int Spawner::RandomRange(int minInclusive, int maxExclusive) {
   if (maxExclusive - 1 <= minInclusive)
     return minInclusive;
-  return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(random_);
+  return UniformInt(random_, minInclusive, maxExclusive - 1);
 }
 
 }  // namespace eggfall

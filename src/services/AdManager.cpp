@@ -3,6 +3,7 @@
 #include "game/GameData.h"
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/RandomDraws.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/ui/UiWidgets.h"
@@ -144,7 +145,7 @@ void AdManager::UserChoseToWatchRewardedAd() {
 void AdManager::ShowInterstitialAd(int showChance) {
   int draw = 0;
   if (showChance > 1)
-    draw = std::uniform_int_distribution<int>(0, showChance - 1)(draws_);
+    draw = UniformInt(draws_, 0, showChance - 1);
   if (draw == 0 && interstitialLoaded())
     interstitialAd_->Show();
 }
