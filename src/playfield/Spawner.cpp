@@ -1,6 +1,5 @@
 #include "playfield/Spawner.h"
 
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -109,9 +108,17 @@ void Spawner::ResetForRun(std::uint32_t seed) {
 }
 
 std::string Spawner::RandomState() const {
-  std::ostringstream out;
-  out << random_;
-  return out.str();
+  // The engine's own text differs between standard libraries (one writes
+  // its buffer and position, another the words in order); the next 624
+  // words it gives are its whole state, the same with every library.
+  std::mt19937 copy = random_;
+  std::string out;
+  out.reserve(624 * 11);
+  for (int i = 0; i < 624; ++i) {
+    out += std::to_string(copy());
+    out += ' ';
+  }
+  return out;
 }
 
 void Spawner::StopSpawning() {
