@@ -4,12 +4,17 @@
 # and frost shader tests run here and in CI instead of skipping.
 #   EGGFALL_BUILD_DIR   the build folder (default: build/ in the source tree);
 #                       the clang build goes beside it, in <folder>-clang
+#   EGGFALL_WEB_BUILD_DIR  the browser build (default: build-web/); its page
+#                       is what the browser tests load
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --test
 build="${EGGFALL_BUILD_DIR:-$root/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The same game for the browser, which the browser tests play.
+"$root/scripts/build-web.sh"
+web="${EGGFALL_WEB_BUILD_DIR:-$root/build-web}/web"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGFALL_WEB_PAGE="$web"
 cmake --build "$build" -j"$jobs"
 cd "$build"
 # A display number of our own to start from, so runs side by side on one

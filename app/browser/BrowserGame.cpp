@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
 #include "platform/render/browser/BrowserAssets.h"
@@ -20,13 +21,17 @@
 #include "platform/storage/Settings.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiWidgets.h"
 #include "platform/web/browser/FetchWebClient.h"
+#include "playfield/Obstacle.h"
 #include "playfield/Spawner.h"
 #include "presentation/UI_Manager.h"
 #include "scene/Autoplay.h"
 #include "scene/GameScene.h"
 #include "scene/GamesCatalog.h"
 #include "scene/ProvenRuns.h"
+#include "server/RunProofClient.h"
 #include "server/ServerManager.h"
 #include "services/AdManager.h"
 
@@ -79,6 +84,47 @@ struct BrowserGame::Parts {
     return s;
   }
 };
+
+namespace {
+// Where things are on the canvas, in canvas pixels from the top left, for a
+// finger (or a test) to find them: the live buttons by name, the catcher
+// and the falling objects.
+void AddPlaces(const Scene& scene, const BrowserWindow& window, nlohmann::json& state) {
+  const Vector2 size = window.gameSize();
+  state["width"] = size.x;
+  state["height"] = size.y;
+  nlohmann::json buttons = nlohmann::json::object();
+  for (const UiLayout::Element& e : window.layout().elements()) {
+    const UiButton* button = e.object->GetComponent<UiButton>();
+    if (!button || !button->interactable || !e.object->activeInHierarchy())
+      continue;
+    buttons[e.object->name()] = {{"x", e.rect.x + e.rect.w / 2},
+                                 {"y", size.y - (e.rect.y + e.rect.h / 2)}};
+  }
+  state["buttons"] = buttons;
+  const Camera* camera = Camera::Main(scene);
+  if (!camera || size.y <= 0)
+    return;
+  const float h = camera->orthographicSize * 2, w = h * size.x / size.y;
+  const Vector3 at = camera->gameObject().transform().position();
+  auto onCanvas = [&](Vector3 p) {
+    return nlohmann::json{{"x", (p.x - at.x) / w * size.x + size.x / 2},
+                          {"y", size.y / 2 - (p.y - at.y) / h * size.y}};
+  };
+  if (const GameManager* game = GameManager::Instance; game && game->player)
+    state["catcher"] = onCanvas(game->player->transform().position());
+  std::vector<GameObject*> falling;
+  scene.FindObjectsWithTag("Obstacle", falling);
+  nlohmann::json objects = nlohmann::json::array();
+  for (const GameObject* o : falling)
+    if (const Obstacle* ob = o->GetComponent<Obstacle>()) {
+      nlohmann::json place = onCanvas(o->transform().position());
+      place["kind"] = static_cast<int>(ob->obstacleType);
+      objects.push_back(place);
+    }
+  state["falling"] = objects;
+}
+}  // namespace
 
 BrowserGame::BrowserGame(const RunOptions& options) : parts_(std::make_unique<Parts>(options)) {}
 
@@ -200,8 +246,12 @@ std::string BrowserGame::StateJson() const {
     if (game->player)
       state["catcherX"] = game->player->transform().position().x;
   }
-  if (p.scene)
+  if (p.scene) {
     state["timeScale"] = p.scene->time().timeScale;
+    AddPlaces(*p.scene, p.window, state);
+  }
+  state["ticketHeld"] =
+      RunProofClient::Instance != nullptr && RunProofClient::Instance->heldTicket().has_value();
   state["bestScore"] = p.bot.bestScore();
   state["runsStarted"] = p.bot.runsStarted();
   return state.dump();

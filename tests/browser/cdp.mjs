@@ -118,7 +118,7 @@ export class Browser {
       "--disable-backgrounding-occluded-windows",
       `--user-data-dir=${profile}`, "--remote-debugging-port=0", `--window-size=${width},${height}`,
       "about:blank",
-    ], { stdio: ["ignore", "ignore", "pipe"] });
+    ], { stdio: ["ignore", "ignore", "pipe"], detached: true });
     let stderr = "";
     child.stderr.on("data", (d) => { stderr += d; });
     const portFile = join(profile, "DevToolsActivePort");
@@ -158,6 +158,12 @@ export class Browser {
       width, height, deviceScaleFactor: 1, mobile,
     });
     await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    // Headless Chromium stops delivering emulated touch moves to a page once
+    // it went full screen, so the page's request is noted, not granted.
+    await page.send("Page.addScriptToEvaluateOnNewDocument", {
+      source: "window.fullScreenAsked = 0; Element.prototype.requestFullscreen = function () {" +
+              " window.fullScreenAsked++; return Promise.resolve(); };",
+    });
     if (url !== "about:blank") await page.navigate(url);
     return page;
   }
@@ -168,8 +174,9 @@ export class Browser {
   }
 
   async close() {
-    this.child.kill("SIGTERM");
+    // The browser and its helper processes, as one group.
+    try { process.kill(-this.child.pid, "SIGTERM"); } catch {}
     await new Promise((r) => (this.child.exitCode !== null ? r() : this.child.once("exit", r)));
-    rmSync(this.profile, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }

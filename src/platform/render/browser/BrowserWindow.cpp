@@ -339,6 +339,10 @@ int BrowserWindow::drawCalls() const {
   return impl_->renderer ? impl_->renderer->drawCalls() : 0;
 }
 
+const UiLayout& BrowserWindow::layout() const {
+  return impl_->layout;
+}
+
 Vector2 BrowserWindow::gameSize() const {
   return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)};
 }

@@ -15,6 +15,7 @@ class Pointer;
 class Scene;
 class SystemDevice;
 class TextLayout;
+class UiLayout;
 
 /// The game on a page: the canvas "#canvas" as the game picture (the page
 /// keeps it at 9:16 and sizes it; the drawing buffer follows its size on
@@ -62,6 +63,8 @@ class BrowserWindow {
   long long framesRun() const;
   int drawCalls() const;
   Vector2 gameSize() const;
+  /// Where the UI was laid out in the latest frame (game pixels, y up).
+  const UiLayout& layout() const;
 
  private:
   struct Impl;
