@@ -10,6 +10,9 @@
 #                       started and EGGFALL_SERVER_KEY must hold its key
 #   EGGFALL_NO_BUILD=1  play the binaries already in the build folder (no
 #                       package installs, no build)
+#   EGGFALL_WEB_BUILD_DIR  the browser build (default: build-web/): when it
+#                       holds the page (scripts/build-web.sh), the local server
+#                       serves it too and its address is printed
 #
 # Ctrl+C in this terminal reaches the game alone: it quits the ordinary way
 # (its last save and its score upload), and only then is the server, which
@@ -39,9 +42,18 @@ port="${EGGFALL_PORT:-8765}"
 
 # A session of its own: the terminal's Ctrl+C (sent to the whole foreground
 # group) does not stop it under the game's quit upload.
-setsid "$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
-  --database "sqlite:$data/server/eggfall.db" --key-file "$keyfile" \
-  > "$data/server/server.log" 2>&1 < /dev/null &
+# The browser page, when it was built: the same server serves it at /play/.
+page="${EGGFALL_WEB_BUILD_DIR:-$root/build-web}/web"
+start_server() {
+  setsid "$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
+    --database "sqlite:$data/server/eggfall.db" --key-file "$keyfile" "$@" \
+    > "$data/server/server.log" 2>&1 < /dev/null &
+}
+if [ -f "$page/index.html" ]; then
+  start_server --web-root "$page"
+else
+  start_server
+fi
 server=$!
 stop_server() {
   kill "$server" 2>/dev/null || true
@@ -64,6 +76,9 @@ until grep -q "listening" "$data/server/server.log" 2>/dev/null; do
   fi
   sleep 0.1
 done
+if [ -f "$page/index.html" ]; then
+  echo "play: the game in a browser, on this machine: http://127.0.0.1:$port/play/"
+fi
 
 status=0
 EGGFALL_SERVER_URL="http://127.0.0.1:$port" EGGFALL_SERVER_KEY="$(cat "$keyfile")" \

@@ -11,9 +11,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/render/Camera.h"
 #include "platform/device/SystemDevice.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "platform/render/Camera.h"
 #include "platform/render/browser/BrowserAssets.h"
 #include "platform/render/browser/BrowserWindow.h"
 #include "platform/social/DesktopSocialNetwork.h"
@@ -216,8 +216,8 @@ bool BrowserGame::Start() {
   return true;
 }
 
-std::string BrowserGame::StateJson() const {
-  const Parts& p = *parts_;
+std::string BrowserGame::StateJson() {
+  Parts& p = *parts_;
   nlohmann::json state;
   state["frames"] = p.window.framesRun();
   auto shown = [](const GameObject* o) { return o != nullptr && o->activeInHierarchy(); };
@@ -249,6 +249,12 @@ std::string BrowserGame::StateJson() const {
   if (p.scene) {
     state["timeScale"] = p.scene->time().timeScale;
     AddPlaces(*p.scene, p.window, state);
+  }
+  // A house ad over the game, and where its close control is (overlay
+  // pixels are canvas pixels from the top left).
+  if (p.houseAds.fullScreenKind() != HouseAds::FullScreenKind::None) {
+    const OverlayRect close = HouseAdScreen::CloseRect(p.houseAds.fullScreen().pictureSize());
+    state["adClose"] = {{"x", close.x + close.width / 2}, {"y", close.y + close.height / 2}};
   }
   state["ticketHeld"] =
       RunProofClient::Instance != nullptr && RunProofClient::Instance->heldTicket().has_value();

@@ -20,7 +20,7 @@ class BrowserGame {
   /// and shown by the page) when the browser cannot run the game.
   bool Start();
   /// What the page and its tests read of the game: a JSON object.
-  std::string StateJson() const;
+  std::string StateJson();
 
  private:
   struct Parts;

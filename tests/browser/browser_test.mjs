@@ -121,17 +121,29 @@ const cases = {
     // Then under the bombs until the hearts are gone (a lifted finger would
     // pause the run instead).
     const end = Date.now() + 180000;
-    while (Date.now() < end && recordedRuns(page).length === 0) {
+    while (Date.now() < end && state.started) {
       state = await page.state();
       const bombs = (state.falling || []).filter((f) => f.kind === 1 && f.y < state.catcher.y);
-      const eggs = (state.falling || []).filter((f) => f.kind !== 1);
-      const target = bombs.length ? bombs.reduce((a, b) => (a.y > b.y ? a : b)).x
-                                  : (eggs.length && eggs[0].x < state.width / 2 ? state.width * 0.9 : state.width * 0.1);
+      const target = bombs.length ? bombs.reduce((a, b) => (a.y > b.y ? a : b)).x : state.width * 0.05;
       finger = await toPage(page, { x: target, y: state.catcher.y });
       await page.touch("touchMove", [{ ...finger, id: 1 }]);
       await sleep(50);
     }
     await page.touch("touchEnd", []);
+    check(!state.started, "the bombs did not end the run");
+    // The house ad that follows a lost run is closed, and the offer to
+    // continue declined: the run is over and its record goes up.
+    while (Date.now() < end && recordedRuns(page).length === 0) {
+      state = await page.state();
+      const control = state.adClose ? state.adClose : state.buttons && state.buttons.NoThanksButton;
+      if (control) {
+        const at = await toPage(page, control);
+        await page.touch("touchStart", [at]);
+        await sleep(100);
+        await page.touch("touchEnd", []);
+      }
+      await sleep(500);
+    }
     const runs = await eventually("the run's record", async () => recordedRuns(page).length && recordedRuns(page), 30);
     const verified = await eventually("the server's replay", async () =>
       server.runs().find((r) => r.claimed === runs[0].score && r.status !== "queued"), 60);

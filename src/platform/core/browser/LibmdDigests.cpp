@@ -4,11 +4,11 @@
 #include <sha1.h>
 #include <sha2.h>
 
-#include <cstring>
-#include <new>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <cstring>
+#include <new>
 
 struct evp_md_st {
   int size;
@@ -28,18 +28,18 @@ struct evp_md_ctx_st {
 };
 
 namespace {
-const EVP_MD kMd5{
-    MD5_DIGEST_LENGTH, MD5_BLOCK_LENGTH, [](void* s) { MD5Init(static_cast<MD5_CTX*>(s)); },
-    [](void* s, const unsigned char* d, std::size_t n) {
-      MD5Update(static_cast<MD5_CTX*>(s), d, n);
-    },
-    [](unsigned char* out, void* s) { MD5Final(out, static_cast<MD5_CTX*>(s)); }};
-const EVP_MD kSha1{
-    SHA1_DIGEST_LENGTH, SHA1_BLOCK_LENGTH, [](void* s) { SHA1Init(static_cast<SHA1_CTX*>(s)); },
-    [](void* s, const unsigned char* d, std::size_t n) {
-      SHA1Update(static_cast<SHA1_CTX*>(s), d, n);
-    },
-    [](unsigned char* out, void* s) { SHA1Final(out, static_cast<SHA1_CTX*>(s)); }};
+const EVP_MD kMd5{MD5_DIGEST_LENGTH, MD5_BLOCK_LENGTH,
+                  [](void* s) { MD5Init(static_cast<MD5_CTX*>(s)); },
+                  [](void* s, const unsigned char* d, std::size_t n) {
+                    MD5Update(static_cast<MD5_CTX*>(s), d, n);
+                  },
+                  [](unsigned char* out, void* s) { MD5Final(out, static_cast<MD5_CTX*>(s)); }};
+const EVP_MD kSha1{SHA1_DIGEST_LENGTH, SHA1_BLOCK_LENGTH,
+                   [](void* s) { SHA1Init(static_cast<SHA1_CTX*>(s)); },
+                   [](void* s, const unsigned char* d, std::size_t n) {
+                     SHA1Update(static_cast<SHA1_CTX*>(s), d, n);
+                   },
+                   [](unsigned char* out, void* s) { SHA1Final(out, static_cast<SHA1_CTX*>(s)); }};
 const EVP_MD kSha256{
     SHA256_DIGEST_LENGTH, SHA256_BLOCK_LENGTH,
     [](void* s) { SHA256Init(static_cast<SHA2_CTX*>(s)); },

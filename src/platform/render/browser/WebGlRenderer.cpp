@@ -20,20 +20,6 @@ namespace eggfall {
 namespace {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-// Width of the drawn characters of a laid-out line.
-float InkWidth(const std::vector<GlyphQuad>& glyphs) {
-  float lo = 0, hi = 0;
-  bool any = false;
-  for (const GlyphQuad& g : glyphs) {
-    if (!g.visible)
-      continue;
-    lo = any ? std::min(lo, g.min.x) : g.min.x;
-    hi = any ? std::max(hi, g.max.x) : g.max.x;
-    any = true;
-  }
-  return any ? hi - lo : 0;
-}
-
 GlVertex Corner(float x, float y, float u, float v, Color c, float alpha = 1) {
   return {x, y, u, v, c.r, c.g, c.b, static_cast<std::uint8_t>(c.a * Clamp01(alpha))};
 }
@@ -178,18 +164,19 @@ void WebGlRenderer::DrawText(GameObject& object, const ScreenRect& rect, float h
     geometry->EnsureBuilt();
     glyphs = &geometry->glyphs();
     verts = &geometry->drawnVertices(0);
+    fontSize = geometry->drawnFontSize();
   } else {
     const TextLayout fallback;
     const TextLayout& layout = text_ ? static_cast<const TextLayout&>(*text_) : fallback;
     const UiRect* ui = object.GetComponent<UiRect>();
     const Vector2 box = ui ? ui->size : Vector2{};
-    layout.Layout(text.text, text.fontSize, text.align, box, glyphs_);
     if (text.fitWidth && box.x > 0) {
-      const float wide = InkWidth(glyphs_);
-      if (wide > box.x) {
-        fontSize = text.fontSize * box.x / wide;
-        layout.Layout(text.text, fontSize, text.align, box, glyphs_);
-      }
+      const TextLayout::Fitted fitted =
+          layout.Fit(text.text, text.fontSize, text.minFontSize, box.x, text.maxLines, text.align);
+      fontSize = fitted.fontSize;
+      layout.Layout(fitted.text, fontSize, text.align, box, glyphs_);
+    } else {
+      layout.Layout(text.text, text.fontSize, text.align, box, glyphs_);
     }
     GlyphCorners(glyphs_, corners_);
   }
