@@ -40,10 +40,10 @@ if [ ! -s "$keyfile" ]; then
 fi
 port="${EGGFALL_PORT:-8765}"
 
-# A session of its own: the terminal's Ctrl+C (sent to the whole foreground
-# group) does not stop it under the game's quit upload.
 # The browser page, when it was built: the same server serves it at /play/.
 page="${EGGFALL_WEB_BUILD_DIR:-$root/build-web}/web"
+# A session of its own: the terminal's Ctrl+C (sent to the whole foreground
+# group) does not stop it under the game's quit upload.
 start_server() {
   setsid "$build/bin/eggfall-server" serve --listen "127.0.0.1:$port" \
     --database "sqlite:$data/server/eggfall.db" --key-file "$keyfile" "$@" \
