@@ -48,10 +48,11 @@ const cases = {
   // and the server's own replay of its record ends on the same score and
   // the same final state as the page's.
   async autoplay_board({ server, browser, play }) {
-    const page = await browser.open(`${play}?autoplay&seed=7&fixed-step&frames=2400`);
-    await page.waitFor("the game to quit", (s) => s.frames >= 2400, 240);
-    const runs = recordedRuns(page);
-    check(runs.length >= 1, `no run was recorded:\n${page.console.slice(-20).join("\n")}`);
+    // The run's seed comes with the server's ticket, so its length is not
+    // known: the bot plays until it loses, and the first record is checked.
+    const page = await browser.open(`${play}?autoplay&seed=7&fixed-step`);
+    const runs = await eventually("the bot's first run to end", async () =>
+      recordedRuns(page).length > 0 && recordedRuns(page), 600);
     const best = Math.max(...runs.map((r) => r.score));
     check(best > 0, "the bot scored nothing");
     const board = await eventually("the best on the board", async () => {

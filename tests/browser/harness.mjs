@@ -80,11 +80,14 @@ export async function withGame(body) {
   }
 }
 
-/// The "Run recorded" lines the page logged: frames, score and digest.
+/// The "Run recorded" lines the page logged: frames, score and digest, of
+/// the runs played on a server's ticket (those the server is sent; a run
+/// that started before a ticket came is played on a local seed, "offline").
 export function recordedRuns(page) {
   return page.console.map((line) =>
-    /Run recorded => (\d+) frames, \d+ bytes, score (\d+),.* state ([0-9a-f]{64})/.exec(line))
-    .filter(Boolean).map((m) => ({ frames: Number(m[1]), score: Number(m[2]), digest: m[3] }));
+    /Run recorded => (\d+) frames, \d+ bytes, score (\d+),(.*) state ([0-9a-f]{64})/.exec(line))
+    .filter((m) => m && !m[3].includes("offline"))
+    .map((m) => ({ frames: Number(m[1]), score: Number(m[2]), digest: m[4] }));
 }
 
 export function check(condition, message) {
