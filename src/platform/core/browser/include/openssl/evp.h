@@ -33,3 +33,28 @@ int EVP_DigestUpdate(EVP_MD_CTX* context, const void* data, std::size_t count);
 int EVP_DigestFinal_ex(EVP_MD_CTX* context, unsigned char* digest, unsigned int* size);
 int EVP_Digest(const void* data, std::size_t count, unsigned char* digest, unsigned int* size,
                const EVP_MD* type, ENGINE* engine);
+
+// Keys. The browser build has no Ed25519 yet: no key is ever made from
+// bytes (null), so no signature is made and every verification fails
+// closed; the game then plays without the player's own key, as an id
+// without a registered key does.
+struct evp_pkey_st;
+typedef struct evp_pkey_st EVP_PKEY;
+struct evp_pkey_ctx_st;
+typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
+#define EVP_PKEY_ED25519 1087
+
+EVP_PKEY* EVP_PKEY_new_raw_private_key(int type, ENGINE* engine, const unsigned char* key,
+                                       std::size_t length);
+EVP_PKEY* EVP_PKEY_new_raw_public_key(int type, ENGINE* engine, const unsigned char* key,
+                                      std::size_t length);
+int EVP_PKEY_get_raw_public_key(const EVP_PKEY* key, unsigned char* out, std::size_t* length);
+void EVP_PKEY_free(EVP_PKEY* key);
+int EVP_DigestSignInit(EVP_MD_CTX* context, EVP_PKEY_CTX** keyContext, const EVP_MD* type,
+                       ENGINE* engine, EVP_PKEY* key);
+int EVP_DigestSign(EVP_MD_CTX* context, unsigned char* signature, std::size_t* length,
+                   const unsigned char* message, std::size_t count);
+int EVP_DigestVerifyInit(EVP_MD_CTX* context, EVP_PKEY_CTX** keyContext, const EVP_MD* type,
+                         ENGINE* engine, EVP_PKEY* key);
+int EVP_DigestVerify(EVP_MD_CTX* context, const unsigned char* signature, std::size_t length,
+                     const unsigned char* message, std::size_t count);

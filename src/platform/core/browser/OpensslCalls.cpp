@@ -1,4 +1,5 @@
-// OpenSSL's digest calls of the protocol code on libmd, for the browser.
+// The OpenSSL calls of the protocol and identity code, for the browser: the
+// digests on libmd, random bytes from the browser.
 
 #include <md5.h>
 #include <sha1.h>
@@ -7,6 +8,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <unistd.h>
 #include <cstring>
 #include <new>
 
@@ -141,4 +144,39 @@ int CRYPTO_memcmp(const void* a, const void* b, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     differ |= x[i] ^ y[i];
   return differ;
+}
+
+EVP_PKEY* EVP_PKEY_new_raw_private_key(int, ENGINE*, const unsigned char*, std::size_t) {
+  return nullptr;
+}
+EVP_PKEY* EVP_PKEY_new_raw_public_key(int, ENGINE*, const unsigned char*, std::size_t) {
+  return nullptr;
+}
+int EVP_PKEY_get_raw_public_key(const EVP_PKEY*, unsigned char*, std::size_t*) {
+  return 0;
+}
+void EVP_PKEY_free(EVP_PKEY*) {}
+int EVP_DigestSignInit(EVP_MD_CTX*, EVP_PKEY_CTX**, const EVP_MD*, ENGINE*, EVP_PKEY*) {
+  return 0;
+}
+int EVP_DigestSign(EVP_MD_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t) {
+  return 0;
+}
+int EVP_DigestVerifyInit(EVP_MD_CTX*, EVP_PKEY_CTX**, const EVP_MD*, ENGINE*, EVP_PKEY*) {
+  return 0;
+}
+int EVP_DigestVerify(EVP_MD_CTX*, const unsigned char*, std::size_t, const unsigned char*,
+                     std::size_t) {
+  return 0;
+}
+
+int RAND_bytes(unsigned char* out, int count) {
+  // getentropy gives at most 256 bytes a call.
+  for (int done = 0; done < count;) {
+    const int chunk = count - done < 256 ? count - done : 256;
+    if (getentropy(out + done, static_cast<std::size_t>(chunk)) != 0)
+      return 0;
+    done += chunk;
+  }
+  return 1;
 }
