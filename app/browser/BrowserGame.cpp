@@ -220,6 +220,8 @@ std::string BrowserGame::StateJson() {
   Parts& p = *parts_;
   nlohmann::json state;
   state["frames"] = p.window.framesRun();
+  state["peakFrameMs"] = p.window.peakFrameMs();
+  state["meanFrameMs"] = p.window.meanFrameMs();
   auto shown = [](const GameObject* o) { return o != nullptr && o->activeInHierarchy(); };
   nlohmann::json screens = nlohmann::json::array();
   if (const UI_Manager* ui = UI_Manager::Instance) {

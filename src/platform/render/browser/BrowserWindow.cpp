@@ -68,6 +68,8 @@ struct BrowserWindow::Impl {
   long long run = 0;
   bool quit = false;
   bool online = true;
+  double peakMs = 0, totalMs = 0;
+  long long measured = 0;
 
   // Page (CSS) pixels to game pixels from the top left.
   Vector2 ToGame(double clientX, double clientY) const {
@@ -171,6 +173,14 @@ struct BrowserWindow::Impl {
       options.afterFrame(s);
     Draw();
     ++run;
+    // The frame's own work (the game's step and the GL calls that draw it),
+    // past the first second's loading of pictures and glyphs.
+    const double took = emscripten_get_now() - now;
+    if (run > 60) {
+      peakMs = std::max(peakMs, took);
+      totalMs += took;
+      ++measured;
+    }
   }
 
   void Stop() {
@@ -333,6 +343,14 @@ void BrowserWindow::Run(Scene& scene) {
 
 long long BrowserWindow::framesRun() const {
   return impl_->run;
+}
+
+double BrowserWindow::peakFrameMs() const {
+  return impl_->peakMs;
+}
+
+double BrowserWindow::meanFrameMs() const {
+  return impl_->measured ? impl_->totalMs / static_cast<double>(impl_->measured) : 0;
 }
 
 int BrowserWindow::drawCalls() const {

@@ -62,6 +62,10 @@ class BrowserWindow {
   /// Frames run so far and the draw calls of the latest.
   long long framesRun() const;
   int drawCalls() const;
+  /// The longest and the mean time of a frame's own work (its step and its
+  /// drawing calls), past the first 60 frames; 0 before.
+  double peakFrameMs() const;
+  double meanFrameMs() const;
   Vector2 gameSize() const;
   /// Where the UI was laid out in the latest frame (game pixels, y up).
   const UiLayout& layout() const;
