@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/device/SystemDevice.h"
-#include "playfield/BetterWaitForSeconds.h"
 
 namespace eggfall {
 namespace {
@@ -25,13 +25,16 @@ class Busy final : public ComponentBase<Busy> {
 class Ticking final : public ComponentBase<Ticking> {
  public:
   Routine Pooled(float s) {
-    for (;;) co_await BetterWaitForSeconds::Wait(s);
+    for (;;)
+      co_await BetterWaitForSeconds::Wait(s);
   }
   Routine Plain(double s) {
-    for (;;) co_await GameSeconds{s};
+    for (;;)
+      co_await GameSeconds{s};
   }
   Routine EveryFrame() {
-    for (;;) co_await NextFrame{};
+    for (;;)
+      co_await NextFrame{};
   }
 };
 
@@ -43,19 +46,27 @@ void BM_EngineFrame(benchmark::State& state) {
   services.log = &log;
   services.device = &device;
   Scene scene(services, [](Scene& s) {
-    for (int i = 0; i < 200; ++i) s.CreateObject("Busy").AddComponent<Busy>();
+    for (int i = 0; i < 200; ++i)
+      s.CreateObject("Busy").AddComponent<Busy>();
     s.CreateObject("Ticking").AddComponent<Ticking>();
   });
   scene.Load();
   auto* t = scene.FindComponent<Ticking>();
   for (int i = 0; i < 50; ++i) {
     switch (i % 3) {
-      case 0: t->StartRoutine(t->Pooled(0.05f + 0.01f * i)); break;
-      case 1: t->StartRoutine(t->Plain(0.05 + 0.01 * i)); break;
-      default: t->StartRoutine(t->EveryFrame()); break;
+      case 0:
+        t->StartRoutine(t->Pooled(0.05f + 0.01f * i));
+        break;
+      case 1:
+        t->StartRoutine(t->Plain(0.05 + 0.01 * i));
+        break;
+      default:
+        t->StartRoutine(t->EveryFrame());
+        break;
     }
   }
-  for (int i = 0; i < 600; ++i) scene.RunFrame(1.0f / 60);  // warm the pools
+  for (int i = 0; i < 600; ++i)
+    scene.RunFrame(1.0f / 60);  // warm the pools
 
   const std::size_t before = bench::AllocationCount();
   std::int64_t frames = 0;

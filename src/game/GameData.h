@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "notifications/NotificationAndroid.h"
+#include "game/NotificationAndroid.h"
 
 namespace eggfall {
 

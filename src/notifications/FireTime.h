@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "notifications/NotificationAndroid.h"
+#include "game/NotificationAndroid.h"
 #include "platform/device/Device.h"
 
 namespace eggfall {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "notifications/NotificationAndroid.h"
+#include "game/NotificationAndroid.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonComponent.h"

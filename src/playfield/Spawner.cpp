@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "game/GameManager.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/RandomDraws.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
 
 namespace eggfall {

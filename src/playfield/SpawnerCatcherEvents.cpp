@@ -2,9 +2,9 @@
 // resize), Lazyness and Drunky.
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "playfield/BetterWaitForSeconds.h"
 #include "playfield/PlayerController.h"
 #include "playfield/Spawner.h"
 

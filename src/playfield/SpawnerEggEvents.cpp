@@ -3,8 +3,8 @@
 // values it changes at its own start and puts exactly those back at its end,
 // so overlapping events unwind in the order they end. The end is handed to
 // the spawner too, which runs it early when the run stops first.
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/GameObject.h"
-#include "playfield/BetterWaitForSeconds.h"
 #include "playfield/FrostEffect.h"
 #include "playfield/Spawner.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/GameManager.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -13,7 +14,6 @@
 #include "platform/render/Camera.h"
 #include "platform/render/CameraShake.h"
 #include "platform/ui/UiWidgets.h"
-#include "playfield/BetterWaitForSeconds.h"
 #include "playfield/Obstacle.h"
 #include "playfield/Spawner.h"
 #include "presentation/AudioManager.h"

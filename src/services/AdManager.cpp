@@ -2,12 +2,12 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/RandomDraws.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
 #include "platform/ui/UiWidgets.h"
-#include "playfield/BetterWaitForSeconds.h"
 #include "presentation/UI_Manager.h"
 #include "services/RewardedAdButtons.h"
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "PlayfieldWorld.h"
+#include "platform/core/BetterWaitForSeconds.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiWidgets.h"
-#include "playfield/BetterWaitForSeconds.h"
 
 namespace eggfall::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "playfield/BetterWaitForSeconds.h"
+#include "platform/core/BetterWaitForSeconds.h"
 
 namespace eggfall {
 
