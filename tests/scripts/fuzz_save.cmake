@@ -41,7 +41,7 @@ add_custom_command(
           ${_fuzz_sources} -o ${_fuzz_bin}
   DEPENDS ${_fuzz_sources} ${PROJECT_SOURCE_DIR}/src/game/GameData.h
           ${PROJECT_SOURCE_DIR}/src/game/GameDataJson.h ${PROJECT_SOURCE_DIR}/src/game/NrbfString.h
-          ${PROJECT_SOURCE_DIR}/src/notifications/NotificationAndroid.h
+          ${PROJECT_SOURCE_DIR}/src/game/NotificationAndroid.h
   COMMENT "Building the save-file fuzzer with clang"
   VERBATIM)
 add_custom_target(save_file_fuzz ALL DEPENDS ${_fuzz_bin})
