@@ -135,6 +135,8 @@ TEST(CommandLine, BadInvocationsFailWithAMessage) {
       {{"serve", "--threads", "4097"}, "--threads must be 2 to 4096"},
       {{"serve", "--threads", "two"}, "--threads must be a decimal integer"},
       {{"serve", "--page-limit", "0"}, "--page-limit must be a positive integer"},
+      {{"serve", "--around-limit", "51"}, "--around-limit must be 0 to 50"},
+      {{"serve", "--around-limit", "-1"}, "--around-limit must be 0 to 50"},
       {{"serve", "--write-rate", "-1"}, "--write-rate must be 0 (off) or a positive integer"},
       {{"serve", "--write-burst", "0"}, "--write-burst must be a positive integer"},
       {{"serve", "--max-connections", "0"}, "--max-connections must be a positive integer"},
