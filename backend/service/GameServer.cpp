@@ -139,6 +139,11 @@ GameServer::GameServer(Leaderboard& leaderboard, Storage& storage, AccessLog& lo
       limits,
       [this](const HttpRequest& request) {
         HttpAnswer answer = Handle(request);
+        // A script request answered without a storage failure: the
+        // storage works again (health goes back to ok).
+        if (answer.status < 500 && FindScript(request.path)) {
+          storageFailing_ = false;
+        }
         answer.client = ClientOf(request);
         return answer;
       },
@@ -190,6 +195,7 @@ bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply
       verified.Value(kUserIdKey), verified.integers[0],
       [this, reply, action, path](std::optional<std::int32_t> best, std::exception_ptr error) {
         if (best) {
+          storageFailing_ = false;
           reply(Named(JsonAnswer(200, Json{{"result", {{"score", *best}}}}), action));
           return;
         }
@@ -198,6 +204,7 @@ bool GameServer::HandleLater(const HttpRequest& request, const HttpServer::Reply
         } catch (const StorageFull&) {
           reply(StorageFullAnswer());
         } catch (const StorageError& failure) {
+          storageFailing_ = true;
           log_.Event("error", "storage_failure", {{"path", path}, {"what", failure.what()}});
           reply(ErrorAnswer(500, "storage failure"));
         } catch (const std::exception& failure) {
@@ -490,6 +497,9 @@ HttpAnswer GameServer::Health() const {
   if (auto failure = storage_.WriteFailure()) {
     return JsonAnswer(503, Json{{"status", "failing"}, {"writes", *failure}});
   }
+  if (storageFailing_) {
+    return JsonAnswer(503, Json{{"status", "failing"}, {"storage", "the last call failed"}});
+  }
   return JsonAnswer(200, Json{{"status", "ok"}});
 }
 
@@ -499,6 +509,8 @@ HttpAnswer GameServer::Readiness() const {
     reason = "stopping";
   } else if (auto failure = storage_.WriteFailure()) {
     reason = "writes failing: " + *failure;
+  } else if (storageFailing_) {
+    reason = "storage failing";
   }
   if (!reason.empty()) {
     HttpAnswer answer = JsonAnswer(503, Json{{"ready", false}, {"reason", reason}});
@@ -596,6 +608,7 @@ HttpAnswer GameServer::Handle(const HttpRequest& request) {
     // Told once by the storage when the disk filled, not once a request.
     return StorageFullAnswer();
   } catch (const StorageError& error) {
+    storageFailing_ = true;
     log_.Event("error", "storage_failure",
                {{"path", request.path.substr(0, 64)}, {"what", error.what()}});
     return ErrorAnswer(500, "storage failure");

@@ -77,8 +77,9 @@ struct ServerOptions {
 //   /<id>/picture      {"data": {"url": ".../avatars/<id>.png", ...}}, the
 //                      answer shape of the game's profile-picture lookup, so a
 //                      stand-in for the social network can point here.
-//   /healthz           {"status": "ok"}, or 503 {"status": "failing", "writes":
-//                      "disk full"} while writes fail (for monitoring)
+//   /healthz           {"status": "ok"}, or 503 {"status": "failing", ...} while
+//                      writes fail (a full disk) or since the last storage
+//                      call failed (for monitoring)
 //   /leaderboard       the top of the board as plain HTML for browsers
 //                      (PublicBoardPage), rendered at most once per
 //                      `publicPageKeep`
@@ -153,6 +154,9 @@ class GameServer {
   PublicBoardPage publicPage_;
   std::unique_ptr<HttpServer> http_;
   std::atomic<bool> stopping_{false};
+  // The last storage call failed (any engine: a database out of reach); the
+  // next script request that does not fail clears it.
+  std::atomic<bool> storageFailing_{false};
 };
 
 }  // namespace eggfall::backend
