@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/record/RunRecord.h"
+#include "scene/PlayMeasures.h"
 
 namespace eggfall {
 
@@ -23,6 +25,10 @@ struct ReplayResult {
   /// live play (and there was live play).
   bool botRun = false;
   std::int64_t frames = 0;
+  /// How the pointer played against the eggs on screen, and why that is
+  /// beyond a person (empty: it is not).
+  PlayFigures play;
+  std::vector<std::string> humanLimitBreaches;
 };
 
 /// Plays a run record headless on a scene of its own and reports how it

@@ -77,6 +77,7 @@ bool ReplayPlayer::Warmup() {
 void ReplayPlayer::BeforeFrame() {
   const RunFrame& f = record_.frames[next_];
   CheckBot(f);
+  measures_.BeforeFrame(*scene_, f.pixelX(), f.pixelY(), f.down, f.seconds());
   if (f.down)
     finger_.Press({f.pixelX(), f.pixelY()});
   else
@@ -107,6 +108,8 @@ ReplayResult ReplayPlayer::Result() {
   r.score = GameManager::Instance ? GameManager::Instance->score : 0;
   r.digest = RunStateDigest(*scene_);
   r.botRun = botFrames_ > 0 && !botDiffers_;
+  r.play = measures_.figures();
+  r.humanLimitBreaches = HumanLimitBreaches(r.play);
   return r;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Pointer.h"
 #include "scene/Autoplay.h"
 #include "scene/GameScene.h"
+#include "scene/PlayMeasures.h"
 #include "scene/Replay.h"
 
 namespace eggfall {
@@ -86,6 +87,7 @@ class ReplayPlayer {
   Autoplay bot_{botFinger_};
   std::int64_t botFrames_ = 0;
   bool botDiffers_ = false;
+  PlayMeasures measures_;
   bool paused_ = false;
   std::string refusal_;
 };

@@ -136,6 +136,7 @@ const std::vector<CommandDef>& Commands() {
        {kDatabase,
         kDatabaseFile,
         {"--failed", Kind::Flag, "only the runs whose verification failed"},
+        {"--suspect", Kind::Flag, "only the runs played beyond what a person can do, with why"},
         {"--limit", Kind::Value, "most rows (default 100)"}}},
   };
   return commands;

@@ -1,5 +1,6 @@
 #include "RunsCommand.h"
 
+#include <optional>
 #include <ostream>
 
 #include "PrintableText.h"
@@ -19,7 +20,17 @@ int Runs(const Options& options, std::ostream& out, std::ostream& err) {
   if (!storage) {
     return 1;
   }
-  std::vector<StoredRun> runs = storage->Runs(options.Has("--failed"), *limit);
+  if (options.Has("--failed") && options.Has("--suspect")) {
+    err << "eggfall-server: runs list takes --failed or --suspect, not both\n";
+    return 2;
+  }
+  std::optional<RunStatus> only;
+  if (options.Has("--failed")) {
+    only = RunStatus::Failed;
+  } else if (options.Has("--suspect")) {
+    only = RunStatus::Suspect;
+  }
+  std::vector<StoredRun> runs = storage->Runs(only, *limit);
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     out << run->id << "\t" << FormatUtcMs(run->uploadedAtMs) << "\t" << RunStatusName(run->status)
         << "\t" << Printable(run->userId) << "\t" << run->claimedScore << "\t"

@@ -36,6 +36,7 @@ class GameRunChecker : public RunChecker {
     verdict.digest = result.digest;
     verdict.botRun = result.botRun;
     verdict.frames = result.frames;
+    verdict.humanLimitBreaches = result.humanLimitBreaches;
     return verdict;
   }
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eggfall::backend {
 
@@ -27,6 +28,8 @@ struct ReplayVerdict {
   std::string digest;      // of the final simulation state
   bool botRun = false;     // the pointer followed the built-in autoplay bot
   std::int64_t frames = 0;
+  // How the play went beyond what a person can do; empty when it did not.
+  std::vector<std::string> humanLimitBreaches;
 };
 
 // Reads and replays run records with the game's own simulation. Both calls

@@ -195,6 +195,13 @@ RunOutcome RunProofs::Verify(const QueuedRun& run) {
     outcome.status = RunStatus::Bot;
     return outcome;
   }
+  if (!verdict.humanLimitBreaches.empty()) {
+    outcome.status = RunStatus::Suspect;
+    for (const std::string& reason : verdict.humanLimitBreaches) {
+      outcome.error += (outcome.error.empty() ? "" : "; ") + reason;
+    }
+    return outcome;
+  }
   outcome.status = RunStatus::Verified;
   if (options_.requireProof) {
     // Before the run is marked verified: should this process stop in between,

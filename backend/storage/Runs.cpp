@@ -12,13 +12,15 @@ std::string_view RunStatusName(RunStatus status) {
       return "failed";
     case RunStatus::Bot:
       return "bot";
+    case RunStatus::Suspect:
+      return "suspect";
   }
   return "failed";
 }
 
 std::optional<RunStatus> RunStatusFromName(std::string_view name) {
-  for (RunStatus status :
-       {RunStatus::Queued, RunStatus::Verified, RunStatus::Failed, RunStatus::Bot}) {
+  for (RunStatus status : {RunStatus::Queued, RunStatus::Verified, RunStatus::Failed,
+                           RunStatus::Bot, RunStatus::Suspect}) {
     if (RunStatusName(status) == name) {
       return status;
     }

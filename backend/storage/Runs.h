@@ -102,7 +102,9 @@ struct RunUploadResult {
   std::int64_t runId = 0;  // when queued
 };
 
-enum class RunStatus { Queued, Verified, Failed, Bot };
+// Suspect: it replays to its claimed score, but its play is beyond what a
+// person can do (the error names how); kept off the verified board.
+enum class RunStatus { Queued, Verified, Failed, Bot, Suspect };
 std::string_view RunStatusName(RunStatus status);
 std::optional<RunStatus> RunStatusFromName(std::string_view name);
 
@@ -120,7 +122,7 @@ struct RunOutcome {
   RunStatus status = RunStatus::Failed;
   std::optional<std::int32_t> verifiedScore;  // the replay's score, when it played
   std::string digest;                         // of the final state, when it played
-  std::string error;                          // why it failed
+  std::string error;                          // why it failed or is suspect
   std::int64_t frames = 0;
   std::int64_t finishedAtMs = 0;
 };

@@ -165,8 +165,9 @@ class Storage {
   // player's finished runs, the newest kRunsKeptPerPlayer and the best
   // verified one are kept; older ones go, so uploads cannot fill the disk.
   virtual bool VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) = 0;
-  // The `limit` most recent runs, newest first; failed ones only when asked.
-  virtual std::vector<StoredRun> Runs(bool failedOnly, std::size_t limit) = 0;
+  // The `limit` most recent runs, newest first; those of one status only
+  // when asked.
+  virtual std::vector<StoredRun> Runs(std::optional<RunStatus> only, std::size_t limit) = 0;
   // Deletes tickets that expired before `beforeMs`; returns how many.
   virtual std::int64_t DropExpiredTickets(std::int64_t beforeMs) = 0;
   // Keeps the better of the stored and the given unproven score of a player

@@ -17,6 +17,7 @@
 #include "scene/Replay.h"
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
+#include "support/PlayStyles.h"
 
 namespace eggfall::backend::testing {
 namespace {
@@ -67,19 +68,12 @@ RunRecord BestBotRun(const std::vector<std::string>& records) {
   return best;
 }
 
-// The bot's run with the last frame it steered in moved by a player's
-// finger: the run is no longer the bot's, and it claims what it replays to.
-RunRecord PlayedByAPerson(RunRecord record) {
-  std::size_t at = record.frames.size() - 2;
-  while (at > 0 && !record.frames[at].down) {
-    --at;
-  }
-  record.frames[at].x += 200 * kPointerStepsPerPixel;
-  ReplayResult replay = ReplayRun(EncodeRunRecord(record));
-  EXPECT_TRUE(replay.ok) << replay.error;
-  EXPECT_FALSE(replay.botRun);
-  record.claimedScore = replay.score;
-  return record;
+// A run played by a stand-in for a person (see HumanLikeFinger): it replays
+// to its score and passes every check of human limits.
+RunRecord PlayedLikeAPerson(std::uint32_t seed) {
+  auto run = test::PlayOneRun(test::PlayStyle::HumanLike, seed);
+  EXPECT_TRUE(run) << "no run ended";
+  return run ? run->record : RunRecord{};
 }
 
 class ProvenScores : public ::testing::TestWithParam<Engine> {
@@ -128,7 +122,7 @@ class ProvenScores : public ::testing::TestWithParam<Engine> {
   // run is queued.
   std::vector<StoredRun> Verified() {
     for (int i = 0; i < 600; ++i) {
-      auto runs = server->storage().Runs(false, 100);
+      auto runs = server->storage().Runs(std::nullopt, 100);
       if (std::none_of(runs.begin(), runs.end(),
                        [](const StoredRun& run) { return run.status == RunStatus::Queued; })) {
         return runs;
@@ -155,8 +149,13 @@ TEST_P(ProvenScores, OnlyARunPlayedByAPersonAndReplayedReachesTheBoard) {
   EXPECT_EQ(Json::parse(forged->body)["result"]["score"], 2147483647);
   EXPECT_EQ(Row("ann")["score"], "0");
 
+  client->Get(LoginRequest(kTestKey, "eve", "Eve", "").c_str());
   RunRecord bot = BestBotRun(records);
-  RunRecord played = PlayedByAPerson(bot);
+  RunRecord played = PlayedLikeAPerson(8);
+  // The bot with a few pixels of noise on its finger: no longer the bot's
+  // pointer, but no person's either.
+  auto noisy = test::PlayOneRun(test::PlayStyle::NoisyBot, 8);
+  ASSERT_TRUE(noisy);
   ASSERT_GT(played.claimedScore, 0) << "the bot scored nothing to prove";
   RunRecord lying = played;
   lying.claimedScore += 1000;
@@ -169,19 +168,26 @@ TEST_P(ProvenScores, OnlyARunPlayedByAPersonAndReplayedReachesTheBoard) {
   EXPECT_EQ(Upload("ann", played, ticket), 409) << "the same ticket twice";
   EXPECT_EQ(Upload("ann", lying, TicketFor("ann", lying.seed)), 202);
   EXPECT_EQ(Upload("bot", bot, TicketFor("bot", bot.seed)), 202);
+  EXPECT_EQ(Upload("eve", noisy->record, TicketFor("eve", noisy->record.seed)), 202);
 
   auto runs = Verified();
-  ASSERT_EQ(runs.size(), 3u);
-  // Newest first: the bot's, the lie, the played run.
-  EXPECT_EQ(runs[0].status, RunStatus::Bot);
-  EXPECT_EQ(runs[0].verifiedScore, bot.claimedScore);
-  EXPECT_EQ(runs[1].status, RunStatus::Failed);
-  EXPECT_EQ(runs[1].verifiedScore, played.claimedScore);
-  EXPECT_NE(runs[1].error.find("claimed"), std::string::npos) << runs[1].error;
-  EXPECT_EQ(runs[2].status, RunStatus::Verified);
+  ASSERT_EQ(runs.size(), 4u);
+  // Newest first: the noisy bot's, the bot's, the lie, the played run.
+  EXPECT_EQ(runs[0].status, RunStatus::Suspect);
+  EXPECT_EQ(runs[0].verifiedScore, noisy->record.claimedScore);
+  EXPECT_NE(runs[0].error.find("of the catcher's middle"), std::string::npos) << runs[0].error;
+  EXPECT_EQ(runs[1].status, RunStatus::Bot);
+  EXPECT_EQ(runs[1].verifiedScore, bot.claimedScore);
+  EXPECT_EQ(runs[2].status, RunStatus::Failed);
   EXPECT_EQ(runs[2].verifiedScore, played.claimedScore);
-  EXPECT_EQ(runs[2].frames, static_cast<std::int64_t>(played.frames.size()));
-  EXPECT_EQ(runs[2].digest.size(), ReplayRun(EncodeRunRecord(played)).digest.size());
+  EXPECT_NE(runs[2].error.find("claimed"), std::string::npos) << runs[2].error;
+  EXPECT_EQ(runs[3].status, RunStatus::Verified) << runs[3].error;
+  EXPECT_EQ(runs[3].verifiedScore, played.claimedScore);
+  EXPECT_EQ(runs[3].frames, static_cast<std::int64_t>(played.frames.size()));
+  EXPECT_EQ(runs[3].digest.size(), ReplayRun(EncodeRunRecord(played)).digest.size());
+  auto suspect = server->storage().Runs(RunStatus::Suspect, 10);
+  ASSERT_EQ(suspect.size(), 1u);
+  EXPECT_EQ(suspect[0].userId, "eve");
 
   Json ann = Row("ann");
   EXPECT_EQ(ann["score"], std::to_string(played.claimedScore));
@@ -189,6 +195,9 @@ TEST_P(ProvenScores, OnlyARunPlayedByAPersonAndReplayedReachesTheBoard) {
   Json botRow = Row("bot");
   EXPECT_EQ(botRow["score"], "0") << "a bot run stays off the board";
   EXPECT_EQ(botRow["verified"], false);
+  Json eve = Row("eve");
+  EXPECT_EQ(eve["score"], "0") << "a suspect run stays off the board";
+  EXPECT_EQ(eve["verified"], false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProvenScores, ::testing::Values(SqliteEngine(), PostgresEngine()),
@@ -211,20 +220,16 @@ std::string AgedTicket(const std::string& database, const std::string& user, std
 // its command line, and a genuine record uploaded to it reaches its board.
 TEST(ProvenScoresServer, TheServeCommandVerifiesUploadedRuns) {
   TempFolder folder;
-  std::vector<std::string> records = RecordBotRuns(folder.path(), 60 * 60 * 2);
-  ASSERT_FALSE(records.empty());
-  RunRecord played = PlayedByAPerson(BestBotRun(records));
+  RunRecord played = PlayedLikeAPerson(21);
   const std::string database = "sqlite:" + folder.path() + "/g.sqlite";
-  // The bot played its runs faster than real time: the ticket is older.
-  const std::uint32_t seed = played.seed + 1;
+  // The run was played faster than real time: the ticket is older.
+  const std::uint32_t seed = played.seed;
   const std::string nonce = AgedTicket(database, "ann", seed, std::chrono::minutes(10));
   ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database,
                         "--require-proof", "--access-log", "off"},
                        kTestKey);
   ASSERT_TRUE(server.ready()) << server.Output();
   httplib::Client client("127.0.0.1", server.port());
-  // A record of the bot's play under the ticket's seed replays to some
-  // other score; claiming exactly that is a valid run.
   played.seed = seed;
   played.nonce = nonce;
   ReplayResult replay = ReplayRun(EncodeRunRecord(played));

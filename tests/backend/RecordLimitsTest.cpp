@@ -144,7 +144,7 @@ TEST_P(RecordLimits, EachRecordTheGameCannotMakeIsRefusedForItsOneReason) {
       ++queued;
     }
   }
-  EXPECT_EQ(server->storage().Runs(false, 100).size(), static_cast<std::size_t>(queued));
+  EXPECT_EQ(server->storage().Runs(std::nullopt, 100).size(), static_cast<std::size_t>(queued));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordLimits, ::testing::Values(SqliteEngine(), PostgresEngine()),

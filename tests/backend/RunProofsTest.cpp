@@ -248,7 +248,7 @@ TEST_P(RunProofsTest, AnUploadIsQueuedOnceAndOnlyOnItsTicketsSeed) {
   server->storage().AddRunTicket(expired);
   EXPECT_EQ(Upload("ann", expired.nonce, ToyChecker::Make(7, expired.nonce, 5, 5)).first, 410);
 
-  auto runs = server->storage().Runs(false, 10);
+  auto runs = server->storage().Runs(std::nullopt, 10);
   ASSERT_EQ(runs.size(), 2u);
   StoredRun first = Only(runs, std::stoll(run));
   EXPECT_EQ(first.status, RunStatus::Queued);
@@ -288,7 +288,7 @@ TEST_P(RunProofsTest, ARecordLongerThanItsTicketsAgeIsRefused) {
     EXPECT_EQ(refused, 400) << c.what << ": " << error;
     EXPECT_EQ(error["error"], "the record is longer than its ticket's age") << c.what;
   }
-  EXPECT_TRUE(server->storage().Runs(false, 10).empty()) << "a refused record was queued";
+  EXPECT_TRUE(server->storage().Runs(std::nullopt, 10).empty()) << "a refused record was queued";
   for (const Case& c : cases) {
     if (c.playedMs == 0) {
       continue;  // the fresh ticket's run is the first case's
@@ -297,10 +297,10 @@ TEST_P(RunProofsTest, ARecordLongerThanItsTicketsAgeIsRefused) {
         Upload("ann", c.nonce, ToyChecker::Make(c.seed, c.nonce, 5, 5, false, c.playedMs));
     EXPECT_EQ(status, 202) << c.what << ": " << body;
   }
-  auto runs = server->storage().Runs(false, 10);
+  auto runs = server->storage().Runs(std::nullopt, 10);
   ASSERT_EQ(runs.size(), 2u);
   VerifyAll();
-  for (const StoredRun& run : server->storage().Runs(false, 10)) {
+  for (const StoredRun& run : server->storage().Runs(std::nullopt, 10)) {
     EXPECT_EQ(run.status, RunStatus::Verified) << run.error;
   }
 }
@@ -499,11 +499,11 @@ TEST_P(RunProofsTest, WithProofRequiredOnlyVerifiedHumanRunsReachTheBoard) {
   Upload("ann", bot.nonce, ToyChecker::Make(bot.seed, bot.nonce, 900, 900, true));
   Upload("ann", lying.nonce, ToyChecker::Make(lying.seed, lying.nonce, 5000, 40));
   // The answer came before any verification.
-  EXPECT_EQ(server->storage().Runs(false, 10).at(0).status, RunStatus::Queued);
+  EXPECT_EQ(server->storage().Runs(std::nullopt, 10).at(0).status, RunStatus::Queued);
   EXPECT_EQ(Row("ann")["score"], "0");
 
   VerifyAll();
-  auto runs = server->storage().Runs(false, 10);
+  auto runs = server->storage().Runs(std::nullopt, 10);
   ASSERT_EQ(runs.size(), 3u);
   std::int64_t first = std::stoll(queued["result"]["run"].get<std::string>());
   EXPECT_EQ(Only(runs, first).status, RunStatus::Verified);
@@ -512,7 +512,7 @@ TEST_P(RunProofsTest, WithProofRequiredOnlyVerifiedHumanRunsReachTheBoard) {
   EXPECT_EQ(Only(runs, first + 1).status, RunStatus::Bot);
   EXPECT_EQ(Only(runs, first + 2).status, RunStatus::Failed);
   EXPECT_EQ(Only(runs, first + 2).error, "claimed 5000, the replay reached 40");
-  auto failed = server->storage().Runs(true, 10);
+  auto failed = server->storage().Runs(RunStatus::Failed, 10);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].id, first + 2);
 
@@ -589,7 +589,7 @@ TEST_P(RunProofsTest, WorkersShareTheQueueAndReplayEachRunOnce) {
   EXPECT_EQ(replayed.size(), static_cast<std::size_t>(kRuns));
   EXPECT_EQ(std::set<std::int64_t>(replayed.begin(), replayed.end()).size(),
             static_cast<std::size_t>(kRuns));
-  for (const StoredRun& run : server->storage().Runs(false, 100)) {
+  for (const StoredRun& run : server->storage().Runs(std::nullopt, 100)) {
     EXPECT_EQ(run.status, RunStatus::Verified);
   }
 }
@@ -613,7 +613,7 @@ TEST_P(RunProofsTest, APlayersOldRunsGoButTheirBestStays) {
   Ticket bobs = TakeTicket("bob");
   Upload("bob", bobs.nonce, ToyChecker::Make(bobs.seed, bobs.nonce, 5, 5));
   VerifyAll();
-  auto runs = server->storage().Runs(false, 1000);
+  auto runs = server->storage().Runs(std::nullopt, 1000);
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(kRunsKeptPerPlayer) + 2);
   EXPECT_EQ(runs.back().verifiedScore, 9000) << "the best is kept";
   EXPECT_EQ(runs.back().status, RunStatus::Verified);
@@ -658,7 +658,7 @@ TEST(RunQueue, ServerProcessesOnOnePostgresShareTheWork) {
     ASSERT_EQ(upload->status, 202) << upload->body;
   }
   for (int wait = 0; wait < 300; ++wait) {
-    auto runs = servers[0]->storage().Runs(false, 100);
+    auto runs = servers[0]->storage().Runs(std::nullopt, 100);
     if (std::none_of(runs.begin(), runs.end(),
                      [](const StoredRun& run) { return run.status == RunStatus::Queued; })) {
       break;
@@ -670,7 +670,7 @@ TEST(RunQueue, ServerProcessesOnOnePostgresShareTheWork) {
   for (const auto& [record, count] : replays) {
     EXPECT_EQ(count, 1) << record;
   }
-  for (const StoredRun& run : servers[1]->storage().Runs(false, 100)) {
+  for (const StoredRun& run : servers[1]->storage().Runs(std::nullopt, 100)) {
     EXPECT_EQ(run.status, RunStatus::Verified) << run.id;
   }
   for (auto& server : servers) {

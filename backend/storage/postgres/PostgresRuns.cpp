@@ -56,7 +56,7 @@ const std::pair<const char*, const char*> kRunStatements[] = {
      "AND id <> coalesce((SELECT id FROM runs WHERE user_id = $1 AND status = 'verified' "
      "ORDER BY verified_score DESC, id LIMIT 1), 0)"},
     {"runs_recent", EGGFALL_RUN_COLUMNS "ORDER BY id DESC LIMIT $1"},
-    {"runs_failed", EGGFALL_RUN_COLUMNS "WHERE status = 'failed' ORDER BY id DESC LIMIT $1"},
+    {"runs_of_status", EGGFALL_RUN_COLUMNS "WHERE status = $2 ORDER BY id DESC LIMIT $1"},
     {"unverified_keep",
      "INSERT INTO unverified_scores (user_id, score, updated_at_ms) VALUES ($1, $2, $3) "
      "ON CONFLICT (user_id) DO UPDATE SET "
@@ -209,12 +209,15 @@ bool PostgresStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedR
   });
 }
 
-std::vector<StoredRun> PostgresStorage::Runs(bool failedOnly, std::size_t limit) {
+std::vector<StoredRun> PostgresStorage::Runs(std::optional<RunStatus> only, std::size_t limit) {
   return WithConnection([&](pqxx::connection& connection) {
     pqxx::nontransaction tx(connection);
     std::vector<StoredRun> runs;
-    for (const pqxx::row& row : tx.exec_prepared(failedOnly ? "runs_failed" : "runs_recent",
-                                                 static_cast<std::int64_t>(limit))) {
+    const auto count = static_cast<std::int64_t>(limit);
+    const pqxx::result rows =
+        only ? tx.exec_prepared("runs_of_status", count, std::string(RunStatusName(*only)))
+             : tx.exec_prepared("runs_recent", count);
+    for (const pqxx::row& row : rows) {
       runs.push_back(StoredRunOf(row));
     }
     return runs;
@@ -254,8 +257,7 @@ void PostgresStorage::HoldProofMode(bool requireProof) {
       pqxx::nontransaction lock(*holder);
       lock.exec("SELECT pg_advisory_lock(" + start + ")");
       lock.exec("SELECT pg_advisory_lock_shared(" + mine + ")");
-      const bool alone =
-          lock.exec("SELECT pg_try_advisory_lock(" + other + ")")[0][0].as<bool>();
+      const bool alone = lock.exec("SELECT pg_try_advisory_lock(" + other + ")")[0][0].as<bool>();
       if (!alone) {
         // The connection goes with the error, and its locks with it.
         throw StorageError(std::string("another server on this database runs ") +

@@ -13,8 +13,8 @@ namespace {
   "SELECT id, user_id, nonce, seed, claimed_score, status, verified_score, digest, error, " \
   "frames, length(record), uploaded_at_ms, verified_at_ms FROM runs "
 constexpr const char* kRecentRuns = EGGFALL_RUN_COLUMNS "ORDER BY id DESC LIMIT ?1";
-constexpr const char* kRecentFailedRuns =
-    EGGFALL_RUN_COLUMNS "WHERE status = 'failed' ORDER BY id DESC LIMIT ?1";
+constexpr const char* kRecentRunsOfStatus =
+    EGGFALL_RUN_COLUMNS "WHERE status = ?2 ORDER BY id DESC LIMIT ?1";
 #undef EGGFALL_RUN_COLUMNS
 // The queued run of the player charged least: the play of their runs
 // uploaded before it within the hour (what replaying them costs), then the
@@ -184,10 +184,13 @@ bool SqliteStorage::VerifyNextRun(const std::function<RunOutcome(const QueuedRun
   return true;
 }
 
-std::vector<StoredRun> SqliteStorage::Runs(bool failedOnly, std::size_t limit) {
+std::vector<StoredRun> SqliteStorage::Runs(std::optional<RunStatus> only, std::size_t limit) {
   return Read([&](Connection& connection) {
-    auto list = connection.Prepare(failedOnly ? kRecentFailedRuns : kRecentRuns);
+    auto list = connection.Prepare(only ? kRecentRunsOfStatus : kRecentRuns);
     list.Bind(1, static_cast<std::int64_t>(limit));
+    if (only) {
+      list.Bind(2, RunStatusName(*only));
+    }
     std::vector<StoredRun> runs;
     while (list.Step()) {
       runs.push_back(ReadStoredRun(list));

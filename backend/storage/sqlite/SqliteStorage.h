@@ -64,7 +64,7 @@ class SqliteStorage : public Storage {
   void AddRunTicket(const RunTicketRow& ticket) override;
   RunUploadResult StoreRun(const NewRun& run, std::int64_t nowMs) override;
   bool VerifyNextRun(const std::function<RunOutcome(const QueuedRun&)>& verify) override;
-  std::vector<StoredRun> Runs(bool failedOnly, std::size_t limit) override;
+  std::vector<StoredRun> Runs(std::optional<RunStatus> only, std::size_t limit) override;
   std::int64_t DropExpiredTickets(std::int64_t beforeMs) override;
   std::int32_t KeepUnverifiedScore(std::string_view id, std::int32_t score) override;
   std::int32_t UnverifiedScore(std::string_view id) override;
