@@ -53,7 +53,7 @@ class ToyChecker : public RunChecker {
       refused.error = "not a toy record";
       return refused;
     }
-    return {true, "", toy.replayed, "digest-" + std::to_string(toy.replayed), toy.bot, 600};
+    return {true, "", toy.replayed, "digest-" + std::to_string(toy.replayed), toy.bot, 600, {}};
   }
 
   static std::string Make(std::uint32_t seed, const std::string& nonce, std::int32_t claimed,
