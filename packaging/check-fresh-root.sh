@@ -29,14 +29,14 @@
 #                    the debootstrapped base is kept there and reused
 #   EGGFALL_CHECKS   which checks to run (default "play package test"; package
 #                    needs play, which builds the packages)
-#   EGGFALL_MIRROR   Debian mirror (default http://deb.debian.org/debian)
+#   EGGFALL_MIRROR   Debian mirror (default: the one this machine's apt uses)
 #   EGGFALL_SUITE    Debian release (default: this machine's)
 #   EGGFALL_JOBS     build and test jobs inside a root (default: nproc)
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/eggfall-fresh-root}
-mirror=${EGGFALL_MIRROR:-http://deb.debian.org/debian}
 suite=${EGGFALL_SUITE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")}
+mirror=${EGGFALL_MIRROR:-$("$src/scripts/debian-mirror.sh" "$suite")}
 jobs=${EGGFALL_JOBS:-$(nproc)}
 checks=${EGGFALL_CHECKS:-play package test}
 fail() { echo "fresh root check: FAIL: $*" >&2; exit 1; }

@@ -8,6 +8,7 @@
 # through a source list and state folder of the build's own: the system's
 # apt configuration is never changed.
 #   EGGFALL_WEB_BUILD_DIR   the build folder (default: build-web/ in the source tree)
+#   EGGFALL_MIRROR   the Debian archive for the sources (default: the one apt uses)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --web
@@ -21,8 +22,9 @@ fetch_sources() {
   apt_dir="$out/sources/apt"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/etc"
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian %s main\n' \
-    "$codename" > "$apt_dir/etc/sources.list"
+  mirror=${EGGFALL_MIRROR:-$("$root/scripts/debian-mirror.sh" "$codename")}
+  printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
+    "$mirror" "$codename" > "$apt_dir/etc/sources.list"
   set -- -o "Dir::Etc::SourceList=$apt_dir/etc/sources.list" -o Dir::Etc::SourceParts=/dev/null \
     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" \
     -o APT::Sandbox::User=root
