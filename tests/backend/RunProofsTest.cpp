@@ -681,7 +681,7 @@ TEST(RunQueue, ServerProcessesOnOnePostgresShareTheWork) {
 
 // The operator's list, on both engines, shows what the devices sent without
 // letting it act on the terminal.
-TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
+TEST(RunsList, ShowsRunsAndTheFailedAndSuspectOnesSafely) {
   TempFolder folder;
   std::vector<std::string> locations = {"sqlite:" + folder.path() + "/runs.sqlite"};
   std::string skip;
@@ -693,7 +693,7 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
       auto storage = OpenStorage(location, {});
       // Stored straight, as an older or careless writer might have.
       const std::string user = "evil\x1b[2J\xc2\x9b\xe2\x80\xae\xe2\x81\xa6";
-      for (int i = 0; i < 2; ++i) {
+      for (int i = 0; i < 3; ++i) {
         std::string nonce(32, static_cast<char>('a' + i));
         storage->AddRunTicket({nonce, user, 9, 0, 1LL << 50});
         NewRun run{user, nonce, 9, 100 + i, "bytes", 1'700'000'000'000};
@@ -707,11 +707,19 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
         outcome.finishedAtMs = 1'700'000'001'000;
         return outcome;
       });
+      storage->VerifyNextRun([](const QueuedRun& run) {
+        RunOutcome outcome;
+        outcome.status = RunStatus::Suspect;
+        outcome.verifiedScore = run.claimedScore;
+        outcome.error = "7 of 8 moves \x1b[31mtoo fast";
+        outcome.finishedAtMs = 1'700'000'002'000;
+        return outcome;
+      });
     }
     std::ostringstream out, err;
     ASSERT_EQ(RunCommandLine({"runs", "list", "--database", location}, out, err), 0) << err.str();
     std::string all = out.str();
-    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3) << all;
     EXPECT_EQ(all.find('\x1b'), std::string::npos);
     EXPECT_NE(all.find("evil\\u001b[2J\\u009b\\u202e\\u2066"), std::string::npos) << all;
     EXPECT_NE(all.find("\tqueued\t"), std::string::npos) << all;
@@ -723,8 +731,19 @@ TEST(RunsList, ShowsRunsAndTheFailedOnesSafely) {
         "1\t2023-11-14T22:13:20.000Z\tfailed\tevil\\u001b[2J\\u009b\\u202e\\u2066\t100\t99\t0\t5\t"
         "2023-11-14T22:13:21.000Z\t\tbad\\u000aline\n")
         << location;
+    std::ostringstream suspect;
+    ASSERT_EQ(RunCommandLine({"runs", "list", "--suspect", "--database", location}, suspect, err),
+              0);
+    EXPECT_EQ(
+        suspect.str(),
+        "2\t2023-11-14T22:13:20.000Z\tsuspect\tevil\\u001b[2J\\u009b\\u202e\\u2066\t101\t101\t0\t"
+        "5\t2023-11-14T22:13:22.000Z\t\t7 of 8 moves \\u001b[31mtoo fast\n")
+        << location;
     std::ostringstream ignored;
     EXPECT_EQ(RunCommandLine({"runs", "list", "--fialed", "--database", location}, ignored, err),
+              2);
+    EXPECT_EQ(RunCommandLine({"runs", "list", "--failed", "--suspect", "--database", location},
+                             ignored, err),
               2);
   }
 }
