@@ -29,6 +29,7 @@ void SetChildText(GameObject& row, const char* child, std::string text) {
 
 void LeaderboardManager::OnEnable() {
   TakeInstance();
+  OwnScoreLine::live = this;
   StartRoutine(FetchLeaderBoard());
   const std::string me = FacebookManager::Instance ? FacebookManager::Instance->myUserId : "";
   StartRoutine(GetPersonalScore(me));
@@ -39,7 +40,8 @@ void LeaderboardManager::OnDisable() {
 }
 
 void LeaderboardManager::OnDestroyed() {
-  ReleaseInstance();
+  if (ReleaseInstance())
+    OwnScoreLine::live = nullptr;
 }
 
 void LeaderboardManager::RemapReferences(const CloneMap& map) {

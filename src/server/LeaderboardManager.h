@@ -7,6 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonComponent.h"
+#include "services/ServerClientLink.h"
 
 namespace eggfall {
 
@@ -21,7 +22,8 @@ class UiText;
 /// Rows are copies of `lbUserPrefab` named "<template>(Clone)": the page rows
 /// under `LBScreen` in answer order, the own line under `UserScreen`. Each
 /// row then looks after its own picture and highlight (LeaderboardObject).
-class LeaderboardManager final : public SingletonComponent<LeaderboardManager> {
+class LeaderboardManager final : public SingletonComponent<LeaderboardManager>,
+                                 public OwnScoreLine {
  public:
   /// Scene setting: container of the page rows.
   GameObject* LBScreen = nullptr;
@@ -42,7 +44,8 @@ class LeaderboardManager final : public SingletonComponent<LeaderboardManager> {
   Routine FetchLeaderBoard();
   /// The routine that fetches and shows the player's own line. The caller
   /// (this panel, or the social sign-in) starts it on its own component.
-  Routine GetPersonalScore(std::string userId);
+  Routine GetPersonalScore(std::string userId) override;
+  GameObject* OwnLineScreen() const override { return UserScreen; }
   /// Builds the page rows from the last page answer.
   void ConstructLBPage();
   /// Builds the own line from the last own-line answer.

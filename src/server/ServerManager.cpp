@@ -27,6 +27,7 @@ namespace eggfall {
 void ServerManager::OnCreate() {
   // A later copy takes over: the scene has one, and a reload makes a new one.
   TakeInstance();
+  ServerLogin::live = this;
   // A scene that names no server takes the settings' one.
   if (const Settings* settings = services().settings) {
     if (serverUrl.empty())
@@ -41,7 +42,8 @@ void ServerManager::OnCreate() {
 }
 
 void ServerManager::OnDestroyed() {
-  ReleaseInstance();
+  if (ReleaseInstance())
+    ServerLogin::live = nullptr;
 }
 
 void ServerManager::ServerLog(const std::string& msg) {

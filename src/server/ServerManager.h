@@ -9,6 +9,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonComponent.h"
 #include "server/OwedScores.h"
+#include "services/ServerClientLink.h"
 
 namespace eggfall {
 
@@ -26,7 +27,7 @@ class ServerCall;
 ///
 /// Its routines are started by their callers, on the callers' components:
 /// they end with the caller's object.
-class ServerManager final : public SingletonComponent<ServerManager> {
+class ServerManager final : public SingletonComponent<ServerManager>, public ServerLogin {
  public:
   /// The parsed answer of the last completed login (null when it was not
   /// JSON); kept also when the transport failed.
@@ -53,7 +54,8 @@ class ServerManager final : public SingletonComponent<ServerManager> {
   /// nothing. The caller (the social sign-in) starts it on its own
   /// component. `email` is accepted and neither sent nor stored; absent
   /// values are "".
-  Routine LogIn(std::string userId, std::string firstName, std::string lastName, std::string email);
+  Routine LogIn(std::string userId, std::string firstName, std::string lastName,
+                std::string email) override;
 
   /// The routine that uploads `score` as the player `userId`'s score. The
   /// caller starts it on its own component. The score is owed (kept in the

@@ -10,9 +10,8 @@
 #include "platform/core/Services.h"
 #include "platform/social/SocialNetwork.h"
 #include "platform/ui/UiWidgets.h"
-#include "server/LeaderboardManager.h"
-#include "server/ServerManager.h"
 #include "services/RandomUuid.h"
+#include "services/ServerClientLink.h"
 
 namespace eggfall {
 
@@ -149,7 +148,7 @@ void FacebookManager::StartIdentityLogin(std::string userId, std::string firstNa
 
 void FacebookManager::StartServerLogin(std::string userId, std::string firstName,
                                        std::string lastName, std::string email) {
-  ServerManager* server = ServerManager::Instance;
+  ServerLogin* server = ServerLogin::live;
   if (!server) {
     log().Error("<facebook> No server manager in the scene; the game-server login is skipped");
     return;
@@ -313,12 +312,12 @@ void FacebookManager::OnUserInfoGrabbed(const SocialGraphResult& result) {
 void FacebookManager::RebuildOwnRow() {
   std::vector<GameObject*> rows;
   scene().FindObjectsWithTag("lbUser", rows);
-  LeaderboardManager* board = LeaderboardManager::Instance;
+  OwnScoreLine* board = OwnScoreLine::live;
   if (rows.empty() || !board)
     return;
   // The own line is rebuilt under the new identity. While its first request
   // is still out there is no row to remove yet; the new request still goes.
-  if (GameObject* screen = board->UserScreen)
+  if (GameObject* screen = board->OwnLineScreen())
     for (std::size_t i = 0; i < screen->childCount(); ++i)
       if (GameObject& own = screen->child(i); own.name() == kOwnRowName)
         scene().Destroy(own);

@@ -47,8 +47,6 @@ KNOWN_UPWARD = {
     ("game/record/RunState.cpp", "playfield/Spawner.h"),
     ("game/record/RunWorld.cpp", "playfield/Spawner.h"),
     ("game/record/RunWorld.cpp", "services/AdManager.h"),
-    ("services/FacebookManager.cpp", "server/LeaderboardManager.h"),
-    ("services/FacebookManager.cpp", "server/ServerManager.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -178,6 +178,25 @@ TEST_F(LeaderboardTest, TheOwnLineSitsUnderItsContainerAndTheOwnRowIsHighlighted
   expectLook(*own[0], false);
 }
 
+TEST_F(LeaderboardTest, ASignOutWhileTheBoardShowsRedoesTheOwnLineUnderTheGuest) {
+  auto ownAnswer = [&](const char* rank) {
+    online.server.Answer("getPersonalScore", R"({"result":{"id":")" + me +
+                                                 R"(","first_name":"Me","score":"5","ordering":")" +
+                                                 rank + R"("}})");
+  };
+  ownAnswer("2");
+  Open(0);
+  ownAnswer("7");
+  FacebookManager::Instance->LogOut();
+  ASSERT_TRUE(online.RunUntil([&] {
+    auto own = LiveChildren(*board->UserScreen);
+    return own.size() == 1 && TextOf(*own[0], "rank") == "7";
+  }));
+  auto personal = online.server.seen("getPersonalScore");
+  ASSERT_EQ(personal.size(), 2u);
+  EXPECT_EQ(personal[1].param("userId"), FacebookManager::Instance->myUserId);
+}
+
 TEST_F(LeaderboardTest, VerifiedRowsCarryTheMarkAndNothingElseChanges) {
   // The fifth member is read alone: it never moves, drops or blanks a row,
   // and only a true value shows the mark.
