@@ -24,6 +24,9 @@ constexpr float kMoveStep = 0.08f;
 // How long after an egg came into view a first move toward it still counts
 // as a reaction to it.
 constexpr double kReactionWindow = 1.0;
+// How long before an egg came into view the aim is looked at: one it is on
+// when the egg shows, but was far from then, moved there unseen.
+constexpr double kLookBack = 0.5;
 constexpr double kAimHistory = 1.0;
 // A missed egg falls on below the catcher; a caught one leaves at its height.
 constexpr float kCatchBelow = 0.6f;
@@ -32,8 +35,8 @@ constexpr float kCatchAbove = 1.5f;
 // Fewer samples than these say nothing about a run either way.
 constexpr int kLeastReactions = 3;
 constexpr double kMostFastReactionShare = 0.5;
-constexpr int kLeastLoneEggs = 8;
-constexpr double kMostAnticipatedShare = 0.25;
+constexpr int kLeastLoneEggs = 3;
+constexpr double kMostAnticipatedShare = 0.5;
 constexpr int kLeastFastCatches = 10;
 constexpr double kLeastFastCatchOffset = 0.12;
 
@@ -97,6 +100,8 @@ void PlayMeasures::BeforeFrame(Scene& scene, float pointerX, float pointerY, boo
     lastAim_ = aim;
   live_ = true;
   const float before = AimAgo(0.05);
+  const float lookBack = AimAgo(kLookBack);
+  const bool historyCovers = !aims_.empty() && aims_.front().at <= now_ - kLookBack;
 
   found_.clear();
   scene.FindObjectsWithTag("Obstacle", found_);
@@ -123,15 +128,19 @@ void PlayMeasures::BeforeFrame(Scene& scene, float pointerX, float pointerY, boo
       e->seen = true;
       e->seenAt = now_;
       // Only an egg alone in view tells what the finger went for, and
-      // when it could have known to.
-      bool alone = std::fabs(e->x - lastAim_) > kFarFromAim;
+      // when it could have known to: one far from the aim now, or one the
+      // aim is on now but was far from a moment ago.
+      bool alone = true;
       for (const Egg* other : inView_)
         if (other != e && other->seen)
           alone = false;
-      e->lone = alone;
-      if (alone && (lastAim_ - before) * way > kMoveStep)
+      const bool farNow = std::fabs(e->x - lastAim_) > kFarFromAim;
+      const bool arrived = historyCovers && std::fabs(e->x - aim) < kOnAim &&
+                           std::fabs(e->x - lookBack) > kFarFromAim;
+      e->lone = alone && (farNow || arrived);
+      if (e->lone && (arrived || (lastAim_ - before) * way > kMoveStep))
         e->anticipated = true;
-      else if (alone && movesToward)
+      else if (e->lone && movesToward)
         e->movedAt = now_;
     } else if (e->lone && !e->anticipated && e->movedAt < 0 && now_ - e->seenAt < kReactionWindow &&
                movesToward) {

@@ -58,6 +58,11 @@ TEST(HumanLimits, HonestRunsPassAndForgeriesAreCaught) {
        {},
        {3, 8, 21, 40},
        "catcher's middle"},
+      {"seed-aware play that waits on the next egg's line",
+       PlayStyle::Foreknown,
+       {},
+       {8, 21, 40},
+       "before they came into view"},
       // Sees only the screen, aims roughly, but reacts at once.
       {"a screen reader without reaction time",
        PlayStyle::HumanLike,

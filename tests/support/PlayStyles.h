@@ -169,6 +169,68 @@ inline void SeedAwareFinger(Scene& scene, ScriptedPointer& pointer) {
     PutFinger(pointer, FingerAt(scene, target.x));
 }
 
+// Counts the eggs the spawner has let go, in order, by watching the field:
+// an egg object that was not on it the frame before (or came back up out
+// of the pool) is a new one.
+class SpawnWatcher {
+ public:
+  // The world x of the eggs new in this frame, in the spawner's order.
+  std::vector<float> NewEggs(Scene& scene) {
+    std::vector<GameObject*> found;
+    scene.FindObjectsWithTag("Obstacle", found);
+    std::vector<std::pair<float, float>> fresh;  // (height, x)
+    std::vector<std::pair<const GameObject*, float>> now;
+    for (GameObject* o : found) {
+      const Obstacle* ob = o->GetComponent<Obstacle>();
+      if (!o->activeInHierarchy() || !ob || ob->obstacleType != ObstacleType::EGG)
+        continue;
+      const auto p = o->transform().position();
+      bool known = false;
+      for (const auto& [seen, y] : last_)
+        if (seen == o && p.y <= y + 1)
+          known = true;
+      if (!known)
+        fresh.push_back({p.y, p.x});
+      now.push_back({o, p.y});
+    }
+    last_ = std::move(now);
+    std::sort(fresh.begin(), fresh.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<float> xs;
+    for (const auto& f : fresh)
+      xs.push_back(f.second);
+    return xs;
+  }
+
+ private:
+  std::vector<std::pair<const GameObject*, float>> last_;
+};
+
+// Seed-aware play that also uses what is to come: a first pass over the
+// seed noted where every egg would appear; on the second, with nothing on
+// the field to catch, the finger is on the next egg's line before it shows.
+class ForeknownFinger {
+ public:
+  explicit ForeknownFinger(std::vector<float> eggsToCome) : toCome_(std::move(eggsToCome)) {}
+
+  void Steer(Scene& scene, ScriptedPointer& pointer) {
+    const GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
+    if (!catcher || !Camera::Main(scene))
+      return;
+    spawned_ += watcher_.NewEggs(scene).size();
+    const auto c = catcher->transform().position();
+    FallingEgg target;
+    if (SoonestReachable(EggsOf(scene, true), c.x, c.y, 0, target))
+      PutFinger(pointer, FingerAt(scene, target.x));
+    else if (spawned_ < toCome_.size())
+      PutFinger(pointer, FingerAt(scene, toCome_[spawned_]));
+  }
+
+ private:
+  std::vector<float> toCome_;
+  SpawnWatcher watcher_;
+  std::size_t spawned_ = 0;
+};
+
 // The built-in bot with 2 to 3 pixels of noise on its finger and, once in
 // a while, a press that changes nothing (where the catcher already is).
 class NoisyBotFinger {
@@ -195,7 +257,7 @@ class NoisyBotFinger {
   long frames_ = 0;
 };
 
-enum class PlayStyle { HumanLike, SeedAware, NoisyBot };
+enum class PlayStyle { HumanLike, SeedAware, NoisyBot, Foreknown };
 
 // How a human-like finger plays (see HumanLikeFinger).
 struct HumanPace {
@@ -208,6 +270,19 @@ struct HumanPace {
 // it; nullopt when no run ended within 15 minutes of play.
 inline std::optional<RunRecorder::Finished> PlayOneRun(PlayStyle style, std::uint32_t seed,
                                                        HumanPace pace = {}) {
+  std::vector<float> eggsToCome;
+  if (style == PlayStyle::Foreknown) {
+    // The first pass: the seed played as it will be, noting every egg.
+    RecordedSession first(seed);
+    SpawnWatcher watcher;
+    Scene& scene = *first.scene;
+    first.Play(1, 60 * 60 * 15, {}, [&](int) {
+      for (float x : watcher.NewEggs(scene))
+        eggsToCome.push_back(x);
+      SeedAwareFinger(scene, first.world.pointer);
+    });
+  }
+  ForeknownFinger foreknown(eggsToCome);
   RecordedSession session(seed);
   HumanLikeFinger human(seed * 7 + 1, pace.reactionMedian, pace.aimSpread, pace.fastestReaction);
   NoisyBotFinger noisy(session.bot, seed);
@@ -222,6 +297,9 @@ inline std::optional<RunRecorder::Finished> PlayOneRun(PlayStyle style, std::uin
         break;
       case PlayStyle::NoisyBot:
         noisy.Steer(scene, session.world.pointer);
+        break;
+      case PlayStyle::Foreknown:
+        foreknown.Steer(scene, session.world.pointer);
         break;
     }
   });
