@@ -8,16 +8,6 @@
 namespace eggfall::backend {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 bool IsAddress(std::string_view text) {
   if (text.empty() || text.size() >= INET6_ADDRSTRLEN) {
     return false;
@@ -35,14 +25,14 @@ std::string ClientOf(const HttpRequest& request, const std::vector<std::string>&
       trustedProxies.end()) {
     return request.remote;
   }
-  std::string_view real = Trim(request.Header("x-real-ip"));
+  std::string_view real = TrimBlanks(request.Header("x-real-ip"));
   if (IsAddress(real)) {
     return std::string(real);
   }
   std::string_view forwarded = request.Header("x-forwarded-for");
   std::size_t comma = forwarded.rfind(',');
   std::string_view last =
-      Trim(comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1));
+      TrimBlanks(comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1));
   if (IsAddress(last)) {
     return std::string(last);
   }

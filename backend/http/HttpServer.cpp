@@ -67,16 +67,6 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
   out += "\r\n";
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -146,14 +136,14 @@ bool AcceptsGzip(std::string_view value) {
     std::string_view item = value.substr(0, comma);
     value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
     std::size_t semicolon = item.find(';');
-    std::string_view coding = Trim(item.substr(0, semicolon));
+    std::string_view coding = TrimBlanks(item.substr(0, semicolon));
     if (!EqualsIgnoringCase(coding, "gzip") && coding != "*") {
       continue;
     }
     if (semicolon == std::string_view::npos) {
       return true;
     }
-    std::string_view parameter = Trim(item.substr(semicolon + 1));
+    std::string_view parameter = TrimBlanks(item.substr(semicolon + 1));
     if (!parameter.starts_with("q=") && !parameter.starts_with("Q=")) {
       return true;
     }
@@ -161,6 +151,16 @@ bool AcceptsGzip(std::string_view value) {
     return q.find_first_of("123456789") != std::string_view::npos;
   }
   return false;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
 std::string_view HttpRequest::Header(std::string_view name) const {

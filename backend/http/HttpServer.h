@@ -65,6 +65,10 @@ struct HttpAnswer {
 // Whether an Accept-Encoding value admits gzip ("gzip;q=0" does not).
 bool AcceptsGzip(std::string_view value);
 
+// `text` without the blanks (spaces, tabs) around it, as header values are
+// read.
+std::string_view TrimBlanks(std::string_view text);
+
 // A JSON error answer {"error": message}.
 HttpAnswer ErrorAnswer(int status, const std::string& message);
 
