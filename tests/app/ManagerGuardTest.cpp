@@ -61,8 +61,9 @@ TEST_P(ManagerGuardTest, ASecondCopyInTheGameSceneFollowsTheManagersRule) {
   test::GameWorld game;
   game.Run(2);
   Component* first = c.instance();
-  if (c.keeps == Keeps::First)
+  if (c.keeps == Keeps::First) {
     ASSERT_NE(first, nullptr) << "the game scene has its own";
+  }
 
   GameObject& holder = game.scene->CreateObject(c.name + "Copy");
   Component* copy = c.addCopy(holder, game.data);

@@ -132,10 +132,12 @@ TEST_F(TextsFitTest, LeaderboardNamesStayInTheirColumnAtAReadableSize) {
         // Readable: never below the row's smallest name size.
         EXPECT_GE(laid.drawnFontSize(), 28.0f);
         const std::u32string shown = Shown(laid);
-        if (std::string(who).size() >= 30)
+        if (std::string(who).size() >= 30) {
           EXPECT_EQ(shown.back(), U'\u2026') << "a long name says it is cut";
-        if (std::string(who) == "Ada")
+        }
+        if (std::string(who) == "Ada") {
           EXPECT_EQ(shown, U"Ada");
+        }
       }
   }
 }

@@ -17,7 +17,7 @@ SqliteWriteGroup::~SqliteWriteGroup() {
 }
 
 void SqliteWriteGroup::Run(const Work& work) {
-  Pending pending{&work};
+  Pending pending{&work, false, nullptr};
   std::unique_lock lock(mutex_);
   pending_.push_back(&pending);
   queued_.notify_one();
