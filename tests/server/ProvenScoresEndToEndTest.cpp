@@ -33,6 +33,7 @@
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
 #include "services/FacebookManager.h"
+#include "support/PlayStyles.h"
 
 namespace eggfall {
 namespace {
@@ -66,28 +67,6 @@ nlohmann::json Board(int port) {
 // is nothing to catch. It is held higher up the screen than the bot's, and
 // stays down between eggs: a finger of its own, which the server does not
 // take for the bot.
-std::optional<Vector2> FingerForLowestEgg(Scene& scene, Vector2 screen) {
-  const Camera* camera = Camera::Main(scene);
-  const GameObject* catcher = Spawner::Instance ? Spawner::Instance->player : nullptr;
-  if (!camera || !catcher || !catcher->activeInHierarchy())
-    return std::nullopt;
-  const Vector3 at = catcher->transform().position();
-  std::vector<GameObject*> falling;
-  scene.FindObjectsWithTag("Obstacle", falling);
-  std::optional<Vector3> lowest;
-  for (const GameObject* o : falling) {
-    const Obstacle* egg = o->GetComponent<Obstacle>();
-    const Vector3 p = o->transform().position();
-    if (o->activeInHierarchy() && egg && egg->obstacleType != ObstacleType::TRAP &&
-        egg->speed > 0 && p.y > at.y - 0.3f && (!lowest || p.y < lowest->y))
-      lowest = p;
-  }
-  if (!lowest)
-    return std::nullopt;
-  const float x = Spawner::Instance->drunky ? -lowest->x : lowest->x;
-  return Vector2{camera->WorldToScreenPoint({x, at.y, 0}).x, screen.y * 0.2f};
-}
-
 std::optional<nlohmann::json> RowOf(const nlohmann::json& board, const std::string& id) {
   for (const nlohmann::json& row : ReadList(board, "result"))
     if (ReadText(row, "id") == id)
@@ -127,20 +106,13 @@ TEST(ProvenScoresEndToEndTest, AGenuineRunReachesTheBoardVerifiedAndAForgedScore
   Get(port, UpdateScoreRequest(kKey, me, 999999));
 
   // One run, no continues, played until it has a few points to prove (or
-  // ends by itself): the finger chases the lowest egg.
+  // ends by itself) by a stand-in for a person: it goes for the eggs it
+  // sees, a reaction time late and roughly.
   game.data.continueTicket = 0;
   GameManager& manager = *GameManager::Instance;
   manager.StartGame();
-  auto finger = [&] {
-    const std::optional<Vector2> to =
-        FingerForLowestEgg(*game.scene, game.world.device.screenSize());
-    if (!to)
-      return;
-    if (game.world.pointer.held())
-      game.world.pointer.MoveTo(*to);
-    else
-      game.world.pointer.Press(*to);
-  };
+  test::HumanLikeFinger person(5, 0.25, 0.35f);
+  auto finger = [&] { person.Steer(*game.scene, game.world.pointer, 1.0 / 60.0); };
   constexpr int kPointsToProve = 10;
   const int before = game.recorder.runsRecorded();
   for (int i = 0;
