@@ -151,6 +151,40 @@ const cases = {
     check(verified.status === "verified", `the finger's run is ${verified.status}`);
     check(verified.digest === runs[0].digest, `the replay ended on ${verified.digest}, the page on ${runs[0].digest}`);
   },
+
+  // The save is written to the browser's store and is there after a reload.
+  async save_reload({ browser, play }) {
+    let page = await browser.open(`${play}?autoplay&seed=7&fixed-step`);
+    const runs = await eventually("a finished run", async () =>
+      page.console.some((l) => l.includes("Run recorded")) && page.console, 600);
+    const first = Number(/Run recorded => \d+ frames, \d+ bytes, score (\d+)/.exec(
+      runs.find((l) => l.includes("Run recorded")))[1]);
+    // Written back to the store after the save.
+    await eventually("a write-back", async () => (await page.evaluate("Module._eggfall_data_syncs_done()")) > 0, 30);
+    await sleep(1000);
+    await browser.closePage(page);
+    page = await browser.open(play);
+    const state = await page.waitFor("the main screen again", onScreen("main"), 90);
+    check(state.highscore >= first && first > 0, `after a reload the best is ${state.highscore}, the run made ${first}`);
+    const saved = await page.evaluate(
+      "new TextDecoder().decode(Module.FS.readFile('/data/game_data/game_saves/gamedata.txt'))");
+    check(saved.length > 0, "no save in the store after a reload");
+  },
+
+  // Going offline shows the no-connection screen and pauses the run;
+  // coming back takes the screen away.
+  async offline({ browser, play }) {
+    const page = await browser.open(play);
+    await page.waitFor("the main screen", onScreen("main"), 90);
+    await tapButton(page, "PlayButton");
+    await page.waitFor("a live run", (s) => s.started && s.timeScale > 0, 30);
+    const conditions = { latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
+    await page.send("Network.emulateNetworkConditions", { ...conditions, offline: true });
+    await page.waitFor("the no-connection screen", onScreen("noConnection"), 30);
+    await page.waitFor("the run paused", (s) => s.timeScale === 0 && onScreen("pause")(s), 30);
+    await page.send("Network.emulateNetworkConditions", { ...conditions, offline: false });
+    await page.waitFor("the screen gone", (s) => !onScreen("noConnection")(s), 30);
+  },
 };
 
 const name = process.argv[2];

@@ -6,7 +6,7 @@
 set(EGGFALL_WEB_PAGE "" CACHE PATH "The page scripts/build-web.sh made (build-web/web)")
 if(EGGFALL_WEB_PAGE)
   find_program(EGGFALL_NODE node REQUIRED)
-  foreach(case main_screen autoplay_board touch_run)
+  foreach(case main_screen autoplay_board touch_run save_reload offline)
     add_test(NAME browser.${case}
              COMMAND ${EGGFALL_NODE} --experimental-websocket
                      ${PROJECT_SOURCE_DIR}/tests/browser/browser_test.mjs ${case})
