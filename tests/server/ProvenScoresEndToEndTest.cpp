@@ -9,7 +9,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,9 +18,6 @@
 #include "game/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/render/Camera.h"
-#include "playfield/Obstacle.h"
-#include "playfield/Spawner.h"
 #include "server/LeaderboardManager.h"
 #include "server/LeaderboardObject.h"
 #include "server/LeaderboardUI.h"
