@@ -110,7 +110,8 @@ const cases = {
       state = await page.state();
       if (!state.started) break;
       if (state.eggs >= 3) break;
-      const eggs = (state.falling || []).filter((f) => f.kind !== 1 && f.y < state.catcher.y);
+      // Only eggs in view, as a player sees them.
+      const eggs = (state.falling || []).filter((f) => f.kind !== 1 && f.y >= 0 && f.y < state.catcher.y);
       if (eggs.length) {
         const lowest = eggs.reduce((a, b) => (a.y > b.y ? a : b));
         finger = await toPage(page, { x: lowest.x, y: state.catcher.y });
@@ -124,7 +125,7 @@ const cases = {
     const end = Date.now() + 180000;
     while (Date.now() < end && state.started) {
       state = await page.state();
-      const bombs = (state.falling || []).filter((f) => f.kind === 1 && f.y < state.catcher.y);
+      const bombs = (state.falling || []).filter((f) => f.kind === 1 && f.y >= 0 && f.y < state.catcher.y);
       const target = bombs.length ? bombs.reduce((a, b) => (a.y > b.y ? a : b)).x : state.width * 0.05;
       finger = await toPage(page, { x: target, y: state.catcher.y });
       await page.touch("touchMove", [{ ...finger, id: 1 }]);
