@@ -56,6 +56,22 @@ TEST(FilePlayerKey, IsMadeOnceKeptPrivateAndTheSameAtEveryStart) {
   EXPECT_EQ(log.Count("could be read by others"), 1);
 }
 
+// A first start: the data folder is made with the key, which is kept.
+TEST(FilePlayerKey, IsKeptOnAFirstStartBeforeTheDataFolderExists) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/eggfall/player.key";
+  Log log;
+  log.SetEcho(false);
+  log.SetCapture(true);
+  auto made = FilePlayerKey::Open(path, log);
+  ASSERT_TRUE(made) << "no key on a first start";
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "player key"));
+  EXPECT_EQ(ModeOf(path), 0600);
+  auto again = FilePlayerKey::Open(path, log);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->publicKeyHex(), made->publicKeyHex());
+}
+
 TEST(FilePlayerKey, ADamagedFileIsKeptAsideAndANewKeyMadeWithAWord) {
   const std::string damages[] = {"", "not hex at all\n", "abcd\n", std::string(300, 'a')};
   for (const std::string& damage : damages) {
@@ -64,7 +80,7 @@ TEST(FilePlayerKey, ADamagedFileIsKeptAsideAndANewKeyMadeWithAWord) {
     Log log;
     log.SetEcho(false);
     log.SetCapture(true);
-  log.SetCapture(true);
+    log.SetCapture(true);
     const std::string before = FilePlayerKey::Open(path, log)->publicKeyHex();
     { std::ofstream(path, std::ios::trunc) << damage; }
     auto replaced = FilePlayerKey::Open(path, log);

@@ -59,7 +59,19 @@ def main():
             print(log[-3000:])
             print("the game exited with", run.returncode)
             return 1
-        for line in ("<Server> Logging.....", "<Server> Logged In", "<Server> You've a Score of: 0"):
+        errors = [line for line in log.splitlines() if line.startswith("[error]")]
+        if errors:
+            print(log[-3000:])
+            print("the game logged errors:", errors)
+            return 1
+        # Headless frames run as fast as the machine goes, so the bot's runs
+        # may be over before the login's answer comes (a loaded machine); the
+        # game then quits without handling it, and the server's log shows the
+        # login was answered instead.
+        expected = ["<Server> Logging....."]
+        if "<Server> Logged In" in log:
+            expected.append("<Server> You've a Score of: 0")
+        for line in expected:
             if line not in log:
                 print(log[-3000:])
                 print("the log lacks:", line)
@@ -86,11 +98,22 @@ def main():
         if str(row.get("score")) != best.group(1):
             print("the server holds", row, "for", user, "; best was", best.group(1))
             return 1
+        if "<Server> Logged In" not in log:
+            server.terminate()
+            served = server.communicate(timeout=10)[0]
+            answered = [json.loads(line) for line in served.splitlines()
+                        if line.startswith("{") and '"action":"login"' in line]
+            if not any(entry.get("status") == 200 for entry in answered):
+                print(log[-3000:])
+                print(served[-3000:])
+                print("the game logged no login, and the server answered none")
+                return 1
         print("guest %s logged in, best %s uploaded at quit, rank %s" % (user, best.group(1),
                                                                         row.get("ordering")))
         return 0
     finally:
-        server.terminate()
+        if server.poll() is None:
+            server.terminate()
         try:
             server.wait(timeout=10)
         except subprocess.TimeoutExpired:

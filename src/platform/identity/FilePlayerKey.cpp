@@ -136,7 +136,15 @@ std::unique_ptr<FilePlayerKey> FilePlayerKey::Open(const std::string& path, Log&
       log.Error("A player key could not be made; this game signs nothing");
       return nullptr;
     }
-    if (auto error = WritePrivate(path, Hex(seed, sizeof seed) + "\n")) {
+    // On a first start the data folder may not be there yet: the key is
+    // made before anything else is saved.
+    const std::size_t slash = path.rfind('/');
+    std::optional<std::string> error;
+    if (slash != std::string::npos && slash > 0)
+      error = FileSystem::CreateDirectory(path.substr(0, slash));
+    if (!error)
+      error = WritePrivate(path, Hex(seed, sizeof seed) + "\n");
+    if (error) {
       log.Error("The player key is not kept (" + *error + "); this game signs nothing");
       return nullptr;
     }
