@@ -309,6 +309,32 @@ HttpAnswer GameServer::HandleRun(const HttpRequest& request, const ParsedQuery& 
       202, Json{{"result", {{"run", std::to_string(upload.runId)}, {"status", "queued"}}}});
 }
 
+// A social sign-in's move of the player's key from the guest id: a write of
+// the social id, answered {"result":{"moved":"1"}} once stored.
+HttpAnswer GameServer::HandleKeyMove(const HttpRequest& request, const ParsedQuery& query) {
+  if (auto wait = writes_.TakeAddress(ClientOf(request))) {
+    return TooManyRequests(*wait);
+  }
+  VerifiedKeyMove move = VerifyKeyMoveRequest(query, options_.sharedKey);
+  if (!move.accepted()) {
+    return Refusal(move.verdict, move.error);
+  }
+  if (auto wait = writes_.TakePlayer(move.socialId)) {
+    return TooManyRequests(*wait);
+  }
+  const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+  PlayerKeys::MoveAnswer moved = playerKeys_->Move(move, nowMs);
+  if (moved.status != 0) {
+    log_.Event("warning", "player_key_move_refused",
+               {{"guest", move.guestId}, {"user", move.socialId}, {"reason", moved.error}});
+    return ErrorAnswer(moved.status, moved.error);
+  }
+  log_.Event("info", "player_key_moved", {{"guest", move.guestId}, {"user", move.socialId}});
+  return JsonAnswer(200, Json{{"result", {{"moved", "1"}}}});
+}
+
 // A request to a script is read once: the query parsed, the action it names
 // found, then that action's check (signature and values), then its handler.
 HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
@@ -323,6 +349,9 @@ HttpAnswer GameServer::HandleScript(const HttpRequest& request, Script script) {
   if (proofs_ && script == Script::Services) {
     if (auto kind = RunRequestKindNamed(*name)) {
       return Named(HandleRun(request, query, *kind), *name);
+    }
+    if (*name == kMovePlayerKeyAction) {
+      return Named(HandleKeyMove(request, query), *name);
     }
   }
   const ActionLayout* layout = FindAction(script, *name);

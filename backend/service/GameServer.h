@@ -123,6 +123,7 @@ class GameServer {
   HttpAnswer Handle(const HttpRequest& request);
   HttpAnswer HandleScript(const HttpRequest& request, Script script);
   HttpAnswer HandleRun(const HttpRequest& request, const ParsedQuery& query, RunRequestKind kind);
+  HttpAnswer HandleKeyMove(const HttpRequest& request, const ParsedQuery& query);
   // Login reads the player's signature from the query beside the values.
   HttpAnswer Login(const VerifiedRequest& verified, const ParsedQuery& query);
   HttpAnswer UpdateScore(const VerifiedRequest& verified);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "backend/storage/Storage.h"
+#include "server/protocol/KeyMoveRequest.h"
 #include "server/protocol/QueryString.h"
 
 namespace eggfall::backend {
@@ -26,6 +27,17 @@ class PlayerKeys {
   // the login is signed by it.
   bool MayRename(std::string_view userId, std::string_view firstName, std::string_view lastName,
                  const ParsedQuery& query);
+
+  // A social sign-in's move of the key from the guest id to the social id
+  // (KeyMoveRequest.h): the key registered for the guest id signed it, and
+  // so did the social id's, when that id has one (else the move registers
+  // the key for it). `status` 0 when moved, else the answer's status and
+  // `error` the reason.
+  struct MoveAnswer {
+    int status = 0;
+    std::string error;
+  };
+  MoveAnswer Move(const VerifiedKeyMove& move, std::int64_t nowMs);
 
  private:
   Storage& storage_;

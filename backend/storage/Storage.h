@@ -106,6 +106,25 @@ struct Report {
 // The game's data behind one interface. The database is the source of truth;
 // everything in memory is derived from it. Every method is safe to call from
 // many threads at once and throws StorageError when the database fails.
+// A social sign-in taking the player's key from the guest id to the social id.
+struct PlayerKeyMove {
+  std::string guestId;
+  std::string socialId;
+  std::string publicKeyHex;  // the guest id's key, which the social id gets
+  // The social id's key the move was signed by, or none when it had none.
+  std::optional<std::string> socialKeyHex;
+  std::string statementDigest;  // SHA-256 of what the keys signed: taken once
+  std::int64_t signedAtMs = 0;
+  std::int64_t nowMs = 0;
+};
+
+enum class PlayerKeyMoveOutcome {
+  Moved,
+  Replayed,       // this statement was taken before
+  GuestChanged,   // the guest id no longer holds the key
+  SocialChanged,  // the social id's key is not the one that signed
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -195,6 +214,12 @@ class Storage {
   // Forgets the key of `id` (a lost device): the next ticket for it
   // registers anew. False when none was registered.
   virtual bool ResetPlayerKey(std::string_view id) = 0;
+  // Whether a key move with this statement (its SHA-256) was made already.
+  virtual bool PlayerKeyMoveMade(std::string_view statementDigest) = 0;
+  // In one transaction: forgets the guest id's key, registers it for the
+  // social id and remembers the move, when the keys are still the ones the
+  // move was checked against; otherwise changes nothing.
+  virtual PlayerKeyMoveOutcome MovePlayerKey(const PlayerKeyMove& move) = 0;
 
   // Asks to hear about leaderboard changes made by other server processes on
   // the same database. `changed` may be called from another thread, late,

@@ -12,6 +12,7 @@
 #include "game/record/RunRecord.h"
 #include "platform/core/Log.h"
 #include "platform/identity/FilePlayerKey.h"
+#include "server/protocol/KeyMoveRequest.h"
 #include "server/protocol/PlayerSignature.h"
 #include "server/protocol/RequestBuilder.h"
 #include "server/protocol/RunRequests.h"
@@ -171,6 +172,126 @@ TEST(PlayerKeys, AnIdIsItsPlayersOnceTheirKeyIsRegistered) {
         << "nothing to forget twice";
     EXPECT_TRUE(ticket(mallory.TicketUrl("ann"))) << location;
     EXPECT_FALSE(ticket(ann.TicketUrl("ann"))) << "the old key is no longer hers";
+  }
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A move of `key`'s registration from `guest` to `social`, the statement
+// signed by `guestSigner` and (when given) `socialSigner`; `signedFor` names
+// the social id the statement the guest signed names, to try one signature
+// on another move.
+std::string MoveUrl(const std::string& guest, const std::string& social, const Device& key,
+                    const Device& guestSigner, const Device* socialSigner, std::int64_t signedAt,
+                    const std::string& signedFor = {}) {
+  const std::string& publicKey = key.key->publicKeyHex();
+  const std::string statement = PlayerKeyMoveText(guest, social, publicKey, signedAt);
+  const std::string guestStatement =
+      signedFor.empty() ? statement : PlayerKeyMoveText(guest, signedFor, publicKey, signedAt);
+  return KeyMoveRequest(kTestKey, social, guest, publicKey, signedAt,
+                        guestSigner.key->SignHex(guestStatement),
+                        socialSigner ? socialSigner->key->SignHex(statement) : std::string());
+}
+
+// A social sign-in moves the device's key from the guest id to the social
+// id, with the signature of every key that held either, once; each refusal
+// says why and changes nothing.
+TEST(PlayerKeys, ASocialSignInMovesTheKeyWithBothSignatures) {
+  TempFolder folder;
+  std::vector<std::string> locations = {"sqlite:" + folder.path() + "/moves.sqlite"};
+  std::string skip;
+  PostgresCluster* cluster = PostgresCluster::Get(&skip);
+  ASSERT_TRUE(cluster) << skip;
+  locations.push_back(cluster->NewDatabase());
+  Device phone(folder.path(), "phone"), tablet(folder.path(), "tablet"),
+      mallory(folder.path(), "mallory");
+  ASSERT_TRUE(phone.key && tablet.key && mallory.key);
+  for (const std::string& location : locations) {
+    ServerOptions options;
+    options.runChecker = MakeGameRunChecker();
+    options.proof.requireProof = true;
+    options.proof.startWorkers = false;
+    TestServer server(OpenStorage(location, {}), options);
+    httplib::Client client("127.0.0.1", server.port());
+    auto get = [&](const std::string& target) {
+      auto result = client.Get(target.c_str());
+      return std::pair<int, Json>(result ? result->status : 0,
+                                  result ? Json::parse(result->body, nullptr, false) : Json());
+    };
+    auto takesTicket = [&](const Device& device, const std::string& user) {
+      return get(device.TicketUrl(user)).first == 200;
+    };
+    // The phone played as two guests; the tablet signed in as Bob before.
+    ASSERT_TRUE(takesTicket(phone, "guest-ann")) << location;
+    ASSERT_TRUE(takesTicket(phone, "guest-two"));
+    ASSERT_TRUE(takesTicket(tablet, "fb-bob"));
+    const std::int64_t now = NowMs();
+
+    struct Refused {
+      const char* what;
+      std::string target;
+      int status;
+      std::string error;
+    };
+    const Refused refusals[] = {
+        {"a guest no key was registered for",
+         MoveUrl("guest-none", "fb-ann", phone, phone, &phone, now), 404,
+         "no key is registered for the guest id"},
+        {"somebody else's key for the guest",
+         MoveUrl("guest-ann", "fb-ann", mallory, mallory, nullptr, now), 403,
+         "another key is registered for the guest id"},
+        {"the guest's key signed by somebody else",
+         MoveUrl("guest-ann", "fb-ann", phone, mallory, nullptr, now), 403,
+         "the guest id's signature does not match"},
+        {"the guest's signature of a move to another id",
+         MoveUrl("guest-ann", "fb-mallory", phone, phone, nullptr, now, "fb-ann"), 403,
+         "the guest id's signature does not match"},
+        {"a social id another key holds, unsigned by it",
+         MoveUrl("guest-two", "fb-bob", phone, phone, nullptr, now), 403,
+         "the key registered for the social id did not sign the move"},
+        {"a social id another key holds, signed by the guest's",
+         MoveUrl("guest-two", "fb-bob", phone, phone, &phone, now), 403,
+         "the key registered for the social id did not sign the move"},
+        {"a statement signed more than a day ago",
+         MoveUrl("guest-ann", "fb-ann", phone, phone, nullptr, now - kKeyMoveWindowMs - 60'000),
+         403, "the move was signed too long ago or in the future"},
+        {"the guest and the social id the same",
+         MoveUrl("guest-ann", "guest-ann", phone, phone, &phone, now), 400,
+         "'guestId' and 'userId' are the same id"},
+    };
+    for (const Refused& refused : refusals) {
+      auto [status, body] = get(refused.target);
+      EXPECT_EQ(status, refused.status) << refused.what << " " << location;
+      EXPECT_EQ(body.value("error", ""), refused.error) << refused.what;
+    }
+    EXPECT_NE(server.LogText().find("\"player_key_move_refused\""), std::string::npos);
+    // Nothing moved: each id is still its own key's.
+    EXPECT_TRUE(takesTicket(phone, "guest-ann"));
+    EXPECT_TRUE(takesTicket(tablet, "fb-bob"));
+    EXPECT_FALSE(takesTicket(phone, "fb-bob"));
+
+    // Ann signs in on the phone: her social id had no key, so it gets the
+    // phone's, and the guest id holds none any more.
+    const std::string annMove = MoveUrl("guest-ann", "fb-ann", phone, phone, &phone, now);
+    EXPECT_EQ(get(annMove).first, 200) << location;
+    EXPECT_NE(server.LogText().find("\"player_key_moved\""), std::string::npos);
+    EXPECT_FALSE(takesTicket(mallory, "fb-ann"));
+    EXPECT_TRUE(takesTicket(phone, "fb-ann"));
+    auto replay = get(annMove);
+    EXPECT_EQ(replay.first, 409) << "the same move twice";
+    EXPECT_EQ(replay.second.value("error", ""), "this move was made already");
+    EXPECT_EQ(get(MoveUrl("guest-ann", "fb-ann", phone, phone, &phone, now + 1)).first, 404)
+        << "a fresh statement finds no key left on the guest id";
+
+    // Bob signs in on the phone too: with the tablet's signature beside the
+    // guest's, his id takes the phone's key and the tablet's no longer counts.
+    EXPECT_EQ(get(MoveUrl("guest-two", "fb-bob", phone, phone, &tablet, now)).first, 200);
+    EXPECT_TRUE(takesTicket(phone, "fb-bob"));
+    EXPECT_FALSE(takesTicket(tablet, "fb-bob"));
   }
 }
 

@@ -129,6 +129,18 @@ CREATE TABLE player_keys (
   registered_at_ms BIGINT NOT NULL
 );
 )sql",
+    // Every move of a key from a guest id to a social id: the operator's
+    // record, and what keeps a signed move from being sent twice.
+    R"sql(
+CREATE TABLE player_key_moves (
+  statement_sha256 TEXT PRIMARY KEY,
+  guest_id TEXT NOT NULL,
+  social_id TEXT NOT NULL,
+  public_key TEXT NOT NULL,
+  signed_at_ms BIGINT NOT NULL,
+  moved_at_ms BIGINT NOT NULL
+);
+)sql",
 };
 
 }  // namespace

@@ -70,6 +70,8 @@ class PostgresStorage : public Storage {
   std::string RegisterPlayerKey(std::string_view id, std::string_view publicKeyHex,
                                 std::int64_t nowMs) override;
   bool ResetPlayerKey(std::string_view id) override;
+  bool PlayerKeyMoveMade(std::string_view statementDigest) override;
+  PlayerKeyMoveOutcome MovePlayerKey(const PlayerKeyMove& move) override;
   void WatchOtherWriters(std::function<void(const PlayerKey&)> changed,
                          std::function<void()> lost) override;
 

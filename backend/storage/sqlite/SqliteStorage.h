@@ -73,6 +73,8 @@ class SqliteStorage : public Storage {
   std::string RegisterPlayerKey(std::string_view id, std::string_view publicKeyHex,
                                 std::int64_t nowMs) override;
   bool ResetPlayerKey(std::string_view id) override;
+  bool PlayerKeyMoveMade(std::string_view statementDigest) override;
+  PlayerKeyMoveOutcome MovePlayerKey(const PlayerKeyMove& move) override;
 
   class Connection;
 
