@@ -18,6 +18,7 @@
 #include "server/ServerCall.h"
 #include "server/protocol/AnswerReader.h"
 #include "server/protocol/IntegerText.h"
+#include "server/protocol/KeyMoveRequest.h"
 #include "server/protocol/PlayerSignature.h"
 #include "server/protocol/RequestBuilder.h"
 #include "services/AdManager.h"
@@ -221,6 +222,40 @@ Routine ServerManager::SendOtherOwedScores(std::string except) {
     WatchUpload(upload, e.userId, e.score, waiting.flag);
     co_await upload;
     LogUpload(journal, upload.answer(), e.score);
+  }
+}
+
+Routine ServerManager::MovePlayerKey(std::string guestId, std::string socialId) {
+  WebClient* web = services().web;
+  const PlayerKey* key = services().playerKey;
+  if (!web || !key)
+    co_return;
+  const std::int64_t signedAt = services().device->unixTimeMs();
+  const std::string statement = PlayerKeyMoveText(guestId, socialId, key->publicKeyHex(), signedAt);
+  const std::string signature = key->SignHex(statement);
+  if (signature.empty()) {
+    log().Warning("<Server> The player's key could not sign the move to the social id");
+    co_return;
+  }
+  ServerLog("Moving the player's key from the guest id to the social id .....");
+  // The same key signs for the social id: if this device registered it
+  // there already it is that id's key; if another device did, the server
+  // refuses and the id stays that device's.
+  ServerCall call(*web,
+                  RequestUrl(KeyMoveRequest(gameIdOnServer, socialId, guestId, key->publicKeyHex(),
+                                            signedAt, signature, signature)));
+  Log& journal = log();  // the services' log outlives this component
+  co_await call;
+  const WebRequest& answer = call.answer();
+  if (call.succeeded()) {
+    journal.Info("<Server> The player's key moved from the guest id to the social id");
+  } else if (answer.responseCode() == 404) {
+    journal.Info("<Server> The guest id held no key; nothing to move");
+  } else {
+    const std::string reason =
+        ReadText(ParseAnswer(answer.text()).value_or(nlohmann::json()), "error");
+    journal.Warning("<Server> The player's key did not move to the social id (" + answer.outcome() +
+                    (reason.empty() ? "" : ": " + reason) + ")");
   }
 }
 

@@ -63,6 +63,13 @@ class ServerManager final : public SingletonComponent<ServerManager>, public Ser
   /// which it was.
   Routine UpdateToServer(std::string userId, int score);
 
+  /// The routine that asks the server to move the player's key from the
+  /// guest id to the social id they just signed in as, signed by this
+  /// device's key for both (the one key it has). A guest that never
+  /// registered a key has nothing to move; the log says which it was. The
+  /// caller (the social sign-in) starts it on its own component.
+  Routine MovePlayerKey(std::string guestId, std::string socialId) override;
+
   /// Writes "<Server> " + `msg` as an info entry.
   void ServerLog(const std::string& msg);
 

@@ -202,7 +202,11 @@ void FacebookManager::OnLoggedIn(const SocialLoginResult& result) {
     if (loginButton)
       loginButton->interactable = false;
     const SocialAccessToken token = social->CurrentAccessToken().value_or(SocialAccessToken{});
-    myUserId = token.userId;
+    const std::string before = std::exchange(myUserId, token.userId);
+    // The guest's key goes with the player to the social id.
+    if (const GameData* data = record(); data && ServerLogin::live && !before.empty() &&
+                                         before == data->nonLoggedInId && before != myUserId)
+      StartRoutine(ServerLogin::live->MovePlayerKey(before, myUserId));
     if (GameData* data = record())
       data->userId = myUserId;
     ScanGrantedPermissions(token);

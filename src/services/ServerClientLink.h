@@ -21,6 +21,10 @@ class ServerLogin {
   /// starts it on its own component.
   virtual Routine LogIn(std::string userId, std::string firstName, std::string lastName,
                         std::string email) = 0;
+  /// The routine that moves the player's key from the guest id to the
+  /// social id they just signed in as; the caller starts it on its own
+  /// component.
+  virtual Routine MovePlayerKey(std::string guestId, std::string socialId) = 0;
 
  protected:
   ~ServerLogin() = default;

@@ -117,6 +117,7 @@ void ExpectFolded(Storage& storage) {
 // What the later schema steps added, so a fresh database goes back to the
 // first step's shape.
 constexpr const char* kLaterSteps = R"sql(
+DROP TABLE player_key_moves;
 DROP TABLE player_keys;
 DROP TABLE server_settings;
 DROP INDEX runs_by_user;

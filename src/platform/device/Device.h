@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Math.h"
@@ -35,6 +36,9 @@ class Device {
   /// The system language's English name ("English", "Turkish", ...).
   virtual std::string systemLanguage() const = 0;
   virtual LocalDateTime localNow() const = 0;
+  /// Milliseconds since 1970 UTC by the device's clock: when the player's
+  /// key signed a statement the server takes only near its time.
+  virtual std::int64_t unixTimeMs() const = 0;
   /// A short vibration.
   virtual void Vibrate() = 0;
 };

@@ -92,6 +92,12 @@ void SystemDevice::OpenUrl(const std::string& url) {
   }
 }
 
+std::int64_t SystemDevice::unixTimeMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 LocalDateTime SystemDevice::localNow() const {
   if (fixedNow_)
     return *fixedNow_;

@@ -29,6 +29,7 @@ class SystemDevice : public Device {
   NetworkReachability internetReachability() const override;
   std::string systemLanguage() const override { return language_; }
   LocalDateTime localNow() const override;
+  std::int64_t unixTimeMs() const override;
   void Vibrate() override;
 
   void SetPlatform(RuntimePlatform p) { platform_ = p; }
