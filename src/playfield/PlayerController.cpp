@@ -2,12 +2,12 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
 #include "platform/core/CloneMap.h"
 #include "platform/core/GameObject.h"
-#include "platform/ui/Pointer.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Pointer.h"
 #include "playfield/Spawner.h"
 
 namespace eggfall {

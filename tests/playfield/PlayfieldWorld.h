@@ -5,9 +5,9 @@
 
 #include "game/GameData.h"
 #include "game/GameManager.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 #include "playfield/ObjectPool.h"
 #include "playfield/Obstacle.h"
 #include "playfield/PlayerController.h"

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/core/Log.h"
-#include "platform/ui/Pointer.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Services.h"
-#include "platform/storage/Settings.h"
 #include "platform/device/SystemDevice.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/Pointer.h"
 
 namespace eggfall::test {
 

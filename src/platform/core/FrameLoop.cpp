@@ -1,7 +1,7 @@
 #include "platform/core/FrameLoop.h"
 
-#include "platform/device/Device.h"
 #include "platform/core/Scene.h"
+#include "platform/device/Device.h"
 
 namespace eggfall {
 

@@ -1,8 +1,8 @@
 #include "platform/render/Camera.h"
 
-#include "platform/device/Device.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/device/Device.h"
 
 namespace eggfall {
 
