@@ -32,7 +32,7 @@ class PhysicsSystem::ContactQueue final : public b2ContactListener {
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a && b && (a->isTrigger || b->isTrigger))
-      out_.push_back({a, b});
+      out_.push_back({a, b, out_.size()});
   }
 
  private:
@@ -249,8 +249,9 @@ void PhysicsSystem::Dispatch(Scene& scene) {
   for (Contact& k : contacts_)
     if (key(k.b) < key(k.a))
       std::swap(k.a, k.b);
-  std::stable_sort(contacts_.begin(), contacts_.end(), [&](const Contact& l, const Contact& r) {
-    return std::pair(key(l.a), key(l.b)) < std::pair(key(r.a), key(r.b));
+  // A frame's sort allocates nothing: equal keys keep the order reported.
+  std::sort(contacts_.begin(), contacts_.end(), [&](const Contact& l, const Contact& r) {
+    return std::tuple(key(l.a), key(l.b), l.reported) < std::tuple(key(r.a), key(r.b), r.reported);
   });
   // By index and by copy: handlers strike out contacts of objects they
   // deactivate (an egg goes back to its pool), and an unload empties the queue.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -124,6 +125,9 @@ class PhysicsSystem final : public SceneSystem {
   struct Contact {
     Collider2D* a;
     Collider2D* b;
+    /// Its place in the order the world reported contacts: the sort keeps
+    /// equal ones in that order without the buffer a stable sort takes.
+    std::size_t reported;
   };
 
   void Register(Collider2D& c);
