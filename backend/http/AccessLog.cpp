@@ -34,8 +34,8 @@ AccessLog::AccessLog(const std::string& path) : file_(nullptr), path_(path) {
 
 AccessLog::~AccessLog() {
   FlushRefusals(true);
-  if (!path_.empty() && file_ != nullptr) {
-    std::fclose(file_);
+  if (std::FILE* file = file_.load(); !path_.empty() && file != nullptr) {
+    std::fclose(file);
   }
 }
 
@@ -52,21 +52,21 @@ bool AccessLog::Reopen() {
     return false;
   }
   std::lock_guard lock(mutex_);
-  std::swap(file_, fresh);
-  if (fresh != nullptr) {
-    std::fclose(fresh);
+  if (std::FILE* old = file_.exchange(fresh); old != nullptr) {
+    std::fclose(old);
   }
   return true;
 }
 
 void AccessLog::Write(nlohmann::json entry) {
-  if (file_ == nullptr) {
+  if (!enabled()) {
     return;
   }
   std::string line = Line(std::move(entry));
   std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  std::FILE* file = file_.load();
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fflush(file);
 }
 
 std::string AccessLog::Line(nlohmann::json entry) {
@@ -80,7 +80,7 @@ std::string AccessLog::Line(nlohmann::json entry) {
 
 void AccessLog::Refused(const std::string& client, int status, const std::string& error,
                         nlohmann::json entry) {
-  if (file_ == nullptr) {
+  if (!enabled()) {
     return;
   }
   auto now = RefusalTally::Clock::now();
@@ -102,7 +102,8 @@ void AccessLog::Refused(const std::string& client, int status, const std::string
 void AccessLog::FlushRefusals(bool all) {
   auto now = RefusalTally::Clock::now();
   std::lock_guard lock(mutex_);
-  if (file_ == nullptr || (!all && !refusals_.Due(now))) {
+  std::FILE* file = file_.load();
+  if (file == nullptr || (!all && !refusals_.Due(now))) {
     return;
   }
   std::string text;
@@ -110,8 +111,8 @@ void AccessLog::FlushRefusals(bool all) {
     text += Line(std::move(entry));
   }
   if (!text.empty()) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
   }
 }
 

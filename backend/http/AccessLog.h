@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -46,12 +47,14 @@ class AccessLog {
   // goes on to the old file, when it cannot be opened.
   bool Reopen();
 
-  bool enabled() const { return file_ != nullptr; }
+  bool enabled() const { return file_.load(std::memory_order_relaxed) != nullptr; }
 
  private:
   static std::string Line(nlohmann::json entry);
 
-  std::FILE* file_;
+  // Atomic: requests ask whether there is a log while a SIGHUP swaps in the
+  // fresh file (under `mutex_`, as every write is).
+  std::atomic<std::FILE*> file_;
   std::string path_;  // empty: file_ is not ours
   std::mutex mutex_;
   RefusalTally refusals_;  // under mutex_
