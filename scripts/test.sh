@@ -9,6 +9,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --test
+# Every tracked C++ file as clang-format makes it: seconds, so it goes first.
+"$root/scripts/check-format.sh"
 build="${EGGFALL_BUILD_DIR:-$root/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
 # The same game for the browser, which the browser tests play.
@@ -27,3 +29,16 @@ xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24 -noreset" \
 # land (built, not run again: the tests above ran on the same code).
 CXX=clang++ cmake -S "$root" -B "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build-clang" -j"$jobs"
+# The game server and the game's client of it once more under
+# ThreadSanitizer: the server's threads (workers, the score batcher, the
+# checkpointer, the listeners) and the client's requests. A build of its
+# own, of those tests' executables only (with the server and the game they
+# start); any report fails its test.
+cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DEGGFALL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build-tsan" -j"$jobs" --target test_backend test_server
+cd "$build-tsan"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 suppressions=$root/tests/tsan.supp" \
+  xvfb-run -n $((100 + ($$ + 400) % 800)) -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --output-on-failure -j"$jobs" --timeout 1800 -L '^(backend|server)$'
