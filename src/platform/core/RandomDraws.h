@@ -17,8 +17,9 @@ namespace eggfall {
 /// draws it there: Lemire's multiply-and-reject over one 32-bit word a try.
 int UniformInt(std::mt19937& engine, int lo, int hi);
 
-/// A float from lo to hi (a product that rounds up can reach hi), as `std::uniform_real_distribution<float>(lo, hi)`
-/// draws it there: one 32-bit word over 2^32, kept below 1, scaled.
+/// A float from lo to hi (a product that rounds up can reach hi), as
+/// `std::uniform_real_distribution<float>(lo, hi)` draws it there: one 32-bit word over 2^32, kept
+/// below 1, scaled.
 float UniformFloat(std::mt19937& engine, float lo, float hi);
 
 }  // namespace eggfall
