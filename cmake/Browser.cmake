@@ -24,6 +24,10 @@ foreach(dir nlohmann stb)
 endforeach()
 
 add_compile_options(-Wall -Wextra)
+# The toolchain's libc++ has only the experimental coroutine traits, which its
+# own clang calls deprecated at every routine; the compatibility header maps
+# onto them, so the note says nothing about our code.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # Box2D, as Debian ships it, compiled for the browser.
 file(GLOB_RECURSE box2d_sources CONFIGURE_DEPENDS ${EGGFALL_WEB_SOURCES}/box2d/src/*.cpp)

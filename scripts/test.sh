@@ -33,9 +33,11 @@ cmake --build "$build-clang" -j"$jobs"
 # ThreadSanitizer: the server's threads (workers, the score batcher, the
 # checkpointer, the listeners) and the client's requests. A build of its
 # own, of those tests' executables only (with the server and the game they
-# start); any report fails its test.
+# start); any report fails its test. -Wno-tsan: GCC notes that the
+# sanitizer cannot see the fences inside libstdc++'s own atomics, once per
+# file that includes them; nothing of ours uses a bare fence.
 cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -Wno-tsan" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DEGGFALL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build-tsan" -j"$jobs" --target test_backend test_server
 cd "$build-tsan"

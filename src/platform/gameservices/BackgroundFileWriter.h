@@ -35,8 +35,9 @@ class BackgroundFileWriter {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::vector<std::pair<std::string, std::string>> queue_;
-  bool busy_ = false;
-  bool stop_ = false;
+  // Unused by the browser's writer, which writes at once and has no thread.
+  [[maybe_unused]] bool busy_ = false;
+  [[maybe_unused]] bool stop_ = false;
   std::vector<std::string> errors_;
   std::thread thread_;
 };
