@@ -316,11 +316,13 @@ if checking test; then
     { tail -20 "$logs/root3.git.log"; fail "git clone failed in root 3"; }
   in_root git -C /root/eggfall checkout -q --detach "$commit"
   snapshot "$root3" "$logs/root3.before"
-  # test.sh installs with the network (its setup.sh), then builds and tests
-  # offline: the same script twice, its second setup.sh finding nothing to do.
+  # test.sh installs with the network (its setup.sh, and the browser build's
+  # setup and Debian sources), then builds and tests offline: the same
+  # scripts twice, the second time finding nothing to fetch.
   t0=$(date +%s)
-  in_root sh -c 'cd /root/eggfall && ./scripts/setup.sh --test' >"$logs/root3.setup.log" 2>&1 ||
-    { tail -20 "$logs/root3.setup.log"; fail "scripts/setup.sh --test failed"; }
+  in_root sh -c 'cd /root/eggfall && ./scripts/setup.sh --test && ./scripts/build-web.sh' \
+    >"$logs/root3.setup.log" 2>&1 ||
+    { tail -20 "$logs/root3.setup.log"; fail "scripts/setup.sh --test or scripts/build-web.sh failed"; }
   tail -3 "$logs/root3.setup.log"
   snapshot "$root3" "$logs/root3.setup"
   no_new_services "setup.sh --test" "$logs/root3.before" "$logs/root3.setup" "$dbus" servers-allowed
