@@ -4,7 +4,7 @@
 // (its step and its drawing calls; the software GL of a headless browser
 // draws them) beside the native headless game's frame (its step alone).
 //   EGGFALL_BIN=build/bin EGGFALL_WEB_ROOT=build-web/web \
-//     node --experimental-websocket bench/browser/browser_bench.mjs
+//     NODE_PATH=/usr/share/nodejs node bench/browser/browser_bench.mjs
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -1,6 +1,6 @@
 // The game in a real browser against a real server: one case a run,
 // named on the command line (ctest runs each as a test of its own).
-//   node --experimental-websocket browser_test.mjs CASE
+//   NODE_PATH=/usr/share/nodejs node browser_test.mjs CASE
 // EGGFALL_BIN: the native build's bin/ (eggfall-server, eggfall-bench-urls);
 // EGGFALL_WEB_ROOT: the page scripts/build-web.sh made.
 import { check, eventually, recordedRuns, sleep, withGame } from "./harness.mjs";

@@ -1,14 +1,17 @@
 // A small driver of Chromium over its DevTools protocol, for the browser
 // tests and the browser benchmark: starts a headless Chromium of its own
 // (a private profile folder, a port the browser picks), opens pages, and
-// sends protocol commands to them. Needs node 20's WebSocket
-// (--experimental-websocket).
+// sends protocol commands to them. The WebSocket is node's own where it has
+// one, else Debian's node-ws (found through NODE_PATH=/usr/share/nodejs):
+// Debian 12's node has none.
 import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
 import { mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const WebSocketClient = globalThis.WebSocket ?? createRequire(import.meta.url)("ws");
 
 export class Page {
   constructor(socket) {
@@ -143,7 +146,7 @@ export class Browser {
   async open(url = "about:blank") {
     const answer = await fetch(`http://127.0.0.1:${this.port}/json/new?about:blank`, { method: "PUT" });
     const target = await answer.json();
-    const socket = new WebSocket(target.webSocketDebuggerUrl);
+    const socket = new WebSocketClient(target.webSocketDebuggerUrl);
     await new Promise((resolve, reject) => {
       socket.addEventListener("open", resolve, { once: true });
       socket.addEventListener("error", () => reject(new Error("no DevTools connection")), { once: true });

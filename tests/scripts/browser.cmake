@@ -8,11 +8,10 @@ if(EGGFALL_WEB_PAGE)
   find_program(EGGFALL_NODE node REQUIRED)
   foreach(case main_screen autoplay_board touch_run save_reload offline)
     add_test(NAME browser.${case}
-             COMMAND ${EGGFALL_NODE} --experimental-websocket
-                     ${PROJECT_SOURCE_DIR}/tests/browser/browser_test.mjs ${case})
+             COMMAND ${EGGFALL_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/browser_test.mjs ${case})
     # Generous: on two loaded cores the page's software GL runs slowly; a
     # case waits for what it checks and fails on a wrong answer, not a slow one.
     set_tests_properties(browser.${case} PROPERTIES TIMEOUT 900
-      ENVIRONMENT "EGGFALL_BIN=${PROJECT_BINARY_DIR}/bin;EGGFALL_WEB_ROOT=${EGGFALL_WEB_PAGE}")
+      ENVIRONMENT "EGGFALL_BIN=${PROJECT_BINARY_DIR}/bin;EGGFALL_WEB_ROOT=${EGGFALL_WEB_PAGE};NODE_PATH=/usr/share/nodejs")
   endforeach()
 endif()
