@@ -33,7 +33,9 @@ cmake --build "$build-clang" -j"$jobs"
 # ThreadSanitizer: the server's threads (workers, the score batcher, the
 # checkpointer, the listeners) and the client's requests. A build of its
 # own, of those tests' executables only (with the server and the game they
-# start); any report fails its test. -Wno-tsan: GCC notes that the
+# start); any report fails its test. The full-disk tests are left out: they
+# ran above, test no threads of their own, and their timing is the disk's.
+# -Wno-tsan: GCC notes that the
 # sanitizer cannot see the fences inside libstdc++'s own atomics, once per
 # file that includes them; nothing of ours uses a bare fence.
 cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -43,4 +45,4 @@ cmake --build "$build-tsan" -j"$jobs" --target test_backend test_server
 cd "$build-tsan"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 suppressions=$root/tests/tsan.supp" \
   xvfb-run -n $((100 + ($$ + 400) % 800)) -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --output-on-failure -j"$jobs" --timeout 1800 -L '^(backend|server)$'
+  ctest --output-on-failure -j"$jobs" --timeout 1800 -L '^(backend|server)$' -E '^DiskFull\.'
